@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds zelmor and runs every test: the unit, process, plot-file and window tests (under a
+# private Xvfb display), the unit tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of each fuzzer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+bash scripts/setup.sh
+
+# A display of our own for the window tests; headless tests clear DISPLAY themselves.
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  for n in $(seq 91 99); do
+    [ -e /tmp/.X11-unix/X$n ] && continue
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=:$n
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    break
+  done
+fi
+
+status=0
+
+echo "== build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+echo "== tests"
+(cd build && ctest --output-on-failure -j "$jobs") || status=1
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZELMOR_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" -L unit) || status=1
+
+echo "== fuzzers (short runs)"
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DZELMOR_FUZZ=ON -DZELMOR_BENCH=OFF >/dev/null
+if cmake --build build-fuzz -j "$jobs" --target zelmor_fuzzers; then
+  for f in build-fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    corpus="$root/tests/fuzz/corpus/$(basename "$f")"
+    args=(-runs=200000 -max_total_time=30 -max_len=4096)
+    [ -d "$corpus" ] && args+=("$corpus")
+    echo "-- $(basename "$f")"
+    if ! "$f" "${args[@]}" >"build-fuzz/$(basename "$f").log" 2>&1; then
+      tail -n 40 "build-fuzz/$(basename "$f").log"
+      status=1
+    fi
+  done
+else
+  status=1
+fi
+
+if [ $status -eq 0 ]; then echo "== all tests passed"; else echo "== SOME TESTS FAILED"; fi
+exit $status
