@@ -1,0 +1,31 @@
+// Replays a recorded page onto any cairo context: the screen's backing pixmap, an image surface
+// for the raster formats, or a PDF, PostScript or SVG surface.
+#pragma once
+
+#include <cairo.h>
+
+#include <string_view>
+
+#include "kit/displaylist.h"
+
+namespace kit {
+
+struct RenderOptions {
+  // Device units (the context's user units) per page unit. The page's lower left corner goes to
+  // (0, pageHeight * scale) and y runs down, as cairo's does.
+  double scale = 1.0;
+  // The width of one hairline in device units (1 for pixels; a thin rule for vector surfaces).
+  double hairline = 1.0;
+  // Off for GIF, whose palette must hold the page's colours exactly.
+  bool antialias = true;
+};
+
+// Draws every primitive of the page in order. The context's current transformation is the base,
+// so a caller may translate or scale first (for example to centre a page on paper); the
+// context's state is restored afterwards.
+void renderPage(cairo_t* cr, const Page& page, const RenderOptions& options);
+
+// The fontconfig family that sets a face.
+std::string_view fontFamily(FontFace face);
+
+}  // namespace kit
