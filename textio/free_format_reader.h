@@ -101,7 +101,6 @@ class FreeFormatReader {
   const char* text_ = nullptr;
   int textLength_ = 0;
   int linesPassed_ = 0;
-  class Source;  // the character stream of one read
 };
 
 // The number of lines a skip layout such as "(34(/))" stands for.

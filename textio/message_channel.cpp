@@ -8,7 +8,9 @@ namespace {
 std::FILE* messageFile = nullptr;
 }  // namespace
 
-std::FILE* messageChannel() { return messageFile != nullptr ? messageFile : stdout; }
+std::FILE* messageChannel() {
+  return messageFile != nullptr ? messageFile : stdout;
+}
 
 bool openMessageFile() {
   if (messageFile == nullptr) messageFile = std::fopen("zelmor.msg", "w");
