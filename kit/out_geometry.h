@@ -1,0 +1,50 @@
+// Shapes and measures shared by the writers that walk the display list themselves (HPGL, WMF,
+// JAVA): they cannot lean on cairo for dashes and clipping, so they cut lines into the same
+// pieces that cairo would draw.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/displaylist.h"
+
+namespace kit {
+
+// A vector file's hairline: half a point, in page units (0.1 mm). The cairo vector surfaces use
+// the same rule in points, so a hairline looks alike in every vector format.
+inline constexpr double kHairlinePoints = 0.5;
+inline constexpr double kPointsPerPageUnit = 72.0 / 254.0;
+inline constexpr double kHairlinePageUnits = kHairlinePoints / kPointsPerPageUnit;
+
+// The width a polyline is stroked with in a vector file, in page units.
+double strokeWidth(const Polyline& line);
+
+// The drawn pieces of a dashed polyline: the on-lengths of `dashes` (on, off, on, off, ...),
+// carried on across the vertices, as separate open polylines. A solid line (no dashes, or a
+// pattern of zero total length) comes back whole.
+std::vector<std::vector<Point>> dashPieces(const std::vector<Point>& points,
+                                           const std::vector<double>& dashes);
+
+// The parts of an open polyline inside the rectangle, each a polyline of its own.
+std::vector<std::vector<Point>> clipPolyline(const std::vector<Point>& points,
+                                             const ClipRect& clip);
+
+// A polygon cut to the rectangle (Sutherland-Hodgman); empty when nothing of it is inside.
+std::vector<Point> clipPolygon(const std::vector<Point>& points, const ClipRect& clip);
+
+// The visible pieces of a polyline after its dash pattern and its clip rectangle.
+std::vector<std::vector<Point>> visiblePieces(const Polyline& line);
+
+// The advance width of a text in page units, measured with the font that cairo sets the face
+// in, unhinted, as the renderer draws it.
+double textAdvance(FontFace face, double size, std::string_view utf8);
+
+// Unicode code points of a UTF-8 text; a malformed byte comes back as U+FFFD.
+std::vector<char32_t> decodeUtf8(std::string_view utf8);
+
+// The Latin letter that stands for a Greek one in the Symbol font's layout (beta is "b"),
+// or 0 when the code point is not a Greek letter.
+char greekKey(char32_t c);
+
+}  // namespace kit

@@ -1,0 +1,16 @@
+// HP-GL/2 plotter files, written by walking the display list: a pen per colour, lines as pen
+// moves, areas in polygon mode, texts in the plotter's own font.
+#pragma once
+
+#include <string>
+
+#include "kit/displaylist.h"
+
+namespace kit {
+
+// Plotter units per page unit: HP-GL counts 0.025 mm, the page 0.1 mm.
+inline constexpr int kHpglUnitsPerPageUnit = 4;
+
+std::string encodeHpgl(const Page& page);
+
+}  // namespace kit

@@ -1,0 +1,369 @@
+#include "kit/out_raster.h"
+
+#include <cairo.h>
+#include <gif_lib.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "kit/render_cairo.h"
+
+namespace kit {
+
+namespace {
+
+std::uint8_t channel(std::uint32_t pixel, int shift) {
+  return (pixel >> shift) & 0xFF;
+}
+
+void putLittle16(std::string& out, unsigned value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void putLittle32(std::string& out, std::uint32_t value) {
+  putLittle16(out, value & 0xFFFF);
+  putLittle16(out, value >> 16);
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// libtiff writes through these into a string, so that a file on disk is only ever created
+// from a complete image. libtiff seeks back to patch offsets, hence the position.
+struct TiffMemory {
+  std::string data;
+  std::size_t position = 0;
+  std::string problem;
+};
+
+tmsize_t tiffRead(thandle_t handle, void* buffer, tmsize_t size) {
+  auto* memory = static_cast<TiffMemory*>(handle);
+  if (memory->position >= memory->data.size()) return 0;
+  const std::size_t count =
+      std::min(static_cast<std::size_t>(size), memory->data.size() - memory->position);
+  std::memcpy(buffer, memory->data.data() + memory->position, count);
+  memory->position += count;
+  return static_cast<tmsize_t>(count);
+}
+
+tmsize_t tiffWrite(thandle_t handle, void* buffer, tmsize_t size) {
+  auto* memory = static_cast<TiffMemory*>(handle);
+  const std::size_t count = static_cast<std::size_t>(size);
+  if (memory->position + count > memory->data.size()) memory->data.resize(memory->position + count);
+  std::memcpy(memory->data.data() + memory->position, buffer, count);
+  memory->position += count;
+  return size;
+}
+
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
+  auto* memory = static_cast<TiffMemory*>(handle);
+  std::size_t base = whence == SEEK_CUR   ? memory->position
+                     : whence == SEEK_END ? memory->data.size()
+                                          : 0;
+  memory->position = base + static_cast<std::size_t>(offset);
+  return memory->position;
+}
+
+int tiffClose(thandle_t) {
+  return 0;
+}
+toff_t tiffSize(thandle_t handle) {
+  return static_cast<TiffMemory*>(handle)->data.size();
+}
+int tiffMap(thandle_t, void**, toff_t*) {
+  return 0;
+}
+void tiffUnmap(thandle_t, void*, toff_t) {}
+
+// libtiff would print its complaints on the terminal; the kit keeps them for its log.
+int tiffError(TIFF*, void* userData, const char* module, const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  auto* memory = static_cast<TiffMemory*>(userData);
+  if (memory->problem.empty())
+    memory->problem = std::string(module ? module : "libtiff") + ": " + text;
+  return 1;
+}
+
+int tiffWarning(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
+
+int gifWrite(GifFileType* gif, const GifByteType* data, int length) {
+  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
+  return length;
+}
+
+}  // namespace
+
+RasterImage renderRasterImage(const Page& page, int width, int height, bool transparent,
+                              bool antialias) {
+  RasterImage image;
+  image.width = std::max(width, 1);
+  image.height = std::max(height, 1);
+  image.pixelsPerMetre = image.width / (std::max(page.width, 1) / 10000.0);
+  image.background = (page.background.r << 16) | (page.background.g << 8) | page.background.b;
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+  cairo_t* cr = cairo_create(surface);
+  if (!transparent) {
+    cairo_set_source_rgb(cr, page.background.r / 255.0, page.background.g / 255.0,
+                         page.background.b / 255.0);
+    cairo_paint(cr);
+  }
+  RenderOptions options;
+  options.scale = static_cast<double>(image.width) / std::max(page.width, 1);
+  options.hairline = 1.0;
+  options.antialias = antialias;
+  renderPage(cr, page, options);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+
+  // cairo keeps premultiplied alpha in native-endian 32-bit words.
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y) {
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    for (int x = 0; x < image.width; ++x) {
+      std::uint32_t p = row[x];
+      const std::uint32_t a = p >> 24;
+      if (a != 0xFF) {
+        auto straight = [a](std::uint32_t c) { return a == 0 ? 0u : (c * 255 + a / 2) / a; };
+        p = (a << 24) | (straight(channel(p, 16)) << 16) | (straight(channel(p, 8)) << 8) |
+            straight(channel(p, 0));
+      }
+      image.pixels[static_cast<std::size_t>(y) * image.width + x] = p;
+    }
+  }
+  cairo_surface_destroy(surface);
+  return image;
+}
+
+bool encodePng(const RasterImage& image, std::string& bytes, std::string& problem) {
+  bytes.clear();
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < image.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint32_t p = image.pixels[static_cast<std::size_t>(y) * image.width + x];
+      const std::uint32_t a = p >> 24;
+      auto premultiplied = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      row[x] = a == 0xFF ? p
+                         : (a << 24) | (premultiplied(channel(p, 16)) << 16) |
+                               (premultiplied(channel(p, 8)) << 8) | premultiplied(channel(p, 0));
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  // cairo writes an RGB image when every pixel is opaque and RGBA otherwise.
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    problem = cairo_status_to_string(status);
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
+
+bool encodeTiff(const RasterImage& image, std::string& bytes, std::string& problem) {
+  bytes.clear();
+  TiffMemory memory;
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &memory);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, &memory);
+  TIFF* tiff = TIFFClientOpenExt("plot.tif", "w", &memory, tiffRead, tiffWrite, tiffSeek, tiffClose,
+                                 tiffSize, tiffMap, tiffUnmap, options);
+  TIFFOpenOptionsFree(options);
+  if (!tiff) {
+    problem = memory.problem.empty() ? "libtiff cannot start the image" : memory.problem;
+    return false;
+  }
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(image.pixelsPerMetre / 100));
+  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(image.pixelsPerMetre / 100));
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+  TIFFSetField(tiff, TIFFTAG_SOFTWARE, "zelmor");
+  std::vector<unsigned char> row(static_cast<std::size_t>(image.width) * 3);
+  bool good = true;
+  for (int y = 0; y < image.height && good; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint32_t p = image.pixels[static_cast<std::size_t>(y) * image.width + x];
+      row[3 * x] = channel(p, 16);
+      row[3 * x + 1] = channel(p, 8);
+      row[3 * x + 2] = channel(p, 0);
+    }
+    good = TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
+  }
+  TIFFClose(tiff);
+  if (!good || !memory.problem.empty()) {
+    problem = memory.problem.empty() ? "libtiff cannot write the image" : memory.problem;
+    return false;
+  }
+  bytes = std::move(memory.data);
+  return true;
+}
+
+bool encodeGif(const RasterImage& image, bool transparent, std::string& bytes,
+               std::string& problem) {
+  bytes.clear();
+  // Drawn without antialiasing, a page has a handful of colours: the palette holds them exactly.
+  // Index 0 is the background, and the transparent entry when the background is left clear.
+  std::vector<std::uint32_t> palette{image.background & 0xFFFFFF};
+  std::unordered_map<std::uint32_t, int> index;
+  if (!transparent) index.emplace(palette[0], 0);
+  std::vector<GifByteType> indices(image.pixels.size());
+  bool overflow = false;
+  for (std::size_t i = 0; i < image.pixels.size() && !overflow; ++i) {
+    const std::uint32_t p = image.pixels[i];
+    if (transparent && (p >> 24) < 0x80) {
+      indices[i] = 0;
+      continue;
+    }
+    const std::uint32_t rgb = p & 0xFFFFFF;
+    auto [it, added] = index.emplace(rgb, static_cast<int>(palette.size()));
+    if (added) {
+      if (palette.size() == 256) {
+        overflow = true;
+        break;
+      }
+      palette.push_back(rgb);
+    }
+    indices[i] = static_cast<GifByteType>(it->second);
+  }
+  if (overflow) {
+    // More than 256 colours (an antialiased page): a fixed 6 x 6 x 6 colour cube after the
+    // background entry keeps the drawing recognisable.
+    palette.resize(1);
+    for (int r = 0; r < 6; ++r)
+      for (int g = 0; g < 6; ++g)
+        for (int b = 0; b < 6; ++b) palette.push_back((r * 51 << 16) | (g * 51 << 8) | b * 51);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+      const std::uint32_t p = image.pixels[i];
+      if (transparent && (p >> 24) < 0x80) {
+        indices[i] = 0;
+        continue;
+      }
+      auto level = [](std::uint32_t c) { return static_cast<int>((c + 25) / 51); };
+      indices[i] = static_cast<GifByteType>(1 + 36 * level(channel(p, 16)) +
+                                            6 * level(channel(p, 8)) + level(channel(p, 0)));
+    }
+  }
+  int mapSize = 2;
+  while (mapSize < static_cast<int>(palette.size())) mapSize *= 2;
+  std::vector<GifColorType> colors(mapSize, GifColorType{0, 0, 0});
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    colors[i] =
+        GifColorType{channel(palette[i], 16), channel(palette[i], 8), channel(palette[i], 0)};
+  }
+
+  int error = 0;
+  GifFileType* gif = EGifOpen(&bytes, gifWrite, &error);
+  if (!gif) {
+    problem = GifErrorString(error);
+    return false;
+  }
+  EGifSetGifVersion(gif, true);
+  ColorMapObject* map = GifMakeMapObject(mapSize, colors.data());
+  bool good = map && EGifPutScreenDesc(gif, image.width, image.height, 8, 0, map) == GIF_OK;
+  if (good && transparent) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSAL_UNSPECIFIED;
+    control.UserInputFlag = false;
+    control.DelayTime = 0;
+    control.TransparentColor = 0;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    good = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK;
+  }
+  if (good) good = EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) == GIF_OK;
+  for (int y = 0; y < image.height && good; ++y) {
+    good = EGifPutLine(gif, indices.data() + static_cast<std::size_t>(y) * image.width,
+                       image.width) == GIF_OK;
+  }
+  if (!good) error = gif->Error;
+  GifFreeMapObject(map);
+  int closeError = 0;
+  if (EGifCloseFile(gif, &closeError) != GIF_OK && good) {
+    good = false;
+    error = closeError;
+  }
+  if (!good) {
+    problem = GifErrorString(error);
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
+
+std::string encodePpm(const RasterImage& image) {
+  std::string out =
+      "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+  out.reserve(out.size() + image.pixels.size() * 3);
+  for (std::uint32_t p : image.pixels) {
+    out += static_cast<char>(channel(p, 16));
+    out += static_cast<char>(channel(p, 8));
+    out += static_cast<char>(channel(p, 0));
+  }
+  return out;
+}
+
+std::string encodeBmp(const RasterImage& image) {
+  // 24-bit BI_RGB: rows bottom-up, blue green red, each row padded to a multiple of 4 bytes.
+  const std::uint32_t rowBytes = (static_cast<std::uint32_t>(image.width) * 3 + 3) & ~3u;
+  const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(image.height);
+  constexpr std::uint32_t kHeaderBytes = 14 + 40;
+  std::string out;
+  out.reserve(kHeaderBytes + imageBytes);
+  out += "BM";
+  putLittle32(out, kHeaderBytes + imageBytes);
+  putLittle32(out, 0);
+  putLittle32(out, kHeaderBytes);
+  putLittle32(out, 40);
+  putLittle32(out, static_cast<std::uint32_t>(image.width));
+  putLittle32(out, static_cast<std::uint32_t>(image.height));
+  putLittle16(out, 1);   // planes
+  putLittle16(out, 24);  // bits per pixel
+  putLittle32(out, 0);   // BI_RGB
+  putLittle32(out, imageBytes);
+  const auto perMetre = static_cast<std::uint32_t>(std::lround(image.pixelsPerMetre));
+  putLittle32(out, perMetre);
+  putLittle32(out, perMetre);
+  putLittle32(out, 0);  // colours used
+  putLittle32(out, 0);  // important colours
+  for (int y = image.height - 1; y >= 0; --y) {
+    const std::size_t start = out.size();
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint32_t p = image.pixels[static_cast<std::size_t>(y) * image.width + x];
+      out += static_cast<char>(channel(p, 0));
+      out += static_cast<char>(channel(p, 8));
+      out += static_cast<char>(channel(p, 16));
+    }
+    out.append(rowBytes - (out.size() - start), '\0');
+  }
+  return out;
+}
+
+}  // namespace kit

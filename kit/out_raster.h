@@ -1,0 +1,41 @@
+// The raster formats: the page drawn by cairo into an image of WINSIZ pixels, then encoded as
+// PNG (cairo), TIFF (libtiff), GIF (giflib), PPM or BMP (our own small writers).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/displaylist.h"
+
+namespace kit {
+
+// Pixels row by row from the top, each 0xAARRGGBB with straight (not premultiplied) alpha.
+struct RasterImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  // Pixels per metre, so that the image prints at the page's size.
+  double pixelsPerMetre = 0;
+  // The page's background as 0xRRGGBB, also where the image leaves it clear.
+  std::uint32_t background = 0xFFFFFF;
+};
+
+// Draws the page into width x height pixels, scaled by width / page width. The image starts
+// filled with the page's background unless `transparent`, which leaves the background clear.
+// Without antialiasing every pixel holds one of the page's own colours (what GIF needs).
+RasterImage renderRasterImage(const Page& page, int width, int height, bool transparent,
+                              bool antialias);
+
+// Encoders; each returns false with a reason in `problem` when its library fails. TIFF, PPM and
+// BMP hold RGB only: their images are always filled, so alpha carries nothing.
+bool encodePng(const RasterImage& image, std::string& bytes, std::string& problem);
+bool encodeTiff(const RasterImage& image, std::string& bytes, std::string& problem);
+// With `transparent`, pixels that are more than half clear share one palette entry (in the
+// background colour) that a graphics control extension marks transparent.
+bool encodeGif(const RasterImage& image, bool transparent, std::string& bytes,
+               std::string& problem);
+std::string encodePpm(const RasterImage& image);
+std::string encodeBmp(const RasterImage& image);
+
+}  // namespace kit
