@@ -1,0 +1,32 @@
+// The calibration run of one task: from the configuration file through the task file to the
+// cycles of dialog, fit, plot window and result writers, and the end of the task.
+#pragma once
+
+#include <string>
+
+// Runs one task. The eight texts are 256 characters each, blank padded, in the order the program
+// entry passes them. Returns after the end of the task (finishTask), whatever ended it; only a
+// Quit button of a window ends the process earlier, inside the plotting kit.
+//
+// Stages: the name check, the configuration (zelmor.cfg), the fitting report file (zelmor.odr,
+// when configuration line 33 asks for it), the task file, then runCycles.
+void runCalibrationTask(const std::string& taskName, const std::string& tidFileName,
+                        const std::string& runMode, const std::string& crvFileName,
+                        const std::string& resFileName, const std::string& phvFileName,
+                        const std::string& cinFileName, const std::string& versionText);
+
+// The task's cycles (dialog, fitting window, fit, plot window, result writers, the decision on
+// another cycle), run after the task file has been read with all its checks. Defined by the fit
+// stage in run/fit.cpp; until that file exists a stand-in that runs no cycle is built instead.
+// It returns when the task is to end, also after a message of its own stages (a wrong value among
+// the readings to be converted); runCalibrationTask then calls finishTask, so runCycles never
+// calls finishTask itself. The task file is still open (runState.taskReader) when it starts.
+void runCycles();
+
+// The name check: true when the task file's and the modified task file's names differ (each
+// without its trailing blanks); otherwise writes the message and returns false.
+bool checkOutputName(const std::string& tidFileName, const std::string& cinFileName);
+
+// Ends the task: the progress message ": Task has been finished.", then closes the fitting
+// report file and, in the window variant, the message file zelmor.msg.
+void finishTask();
