@@ -18,7 +18,8 @@ namespace {
 //   P n x y ...           filled polygon
 //   O n x y ...           polygon outline, one hairline
 //   F                     the whole page filled
-//   T face size angle x y n text   text on its base line, n UTF-16 characters
+//   T size angle x y advance n text   text on its base line, n UTF-16 characters, stretched
+//                         to the advance that the kit's own font gives it
 constexpr const char* kProgramHead = R"(import java.awt.*;
 import java.awt.event.*;
 import java.awt.geom.*;
@@ -124,18 +125,22 @@ constexpr const char* kProgramTail = R"(
           g.fill(new Rectangle2D.Double(0, 0, PAGE_WIDTH, PAGE_HEIGHT));
           break;
         case 'T': {
-          int face = (int) number();
           float size = (float) number();
           double angle = number();
           double x = number();
           double y = number();
+          double advance = number();
           int n = (int) number();
           position++;
           String text = commands.substring(position, position + n);
           position += n;
+          // Java's sans-serif face is not the kit's: each text keeps the kit's width, so that
+          // it meets the texts and symbols placed after it.
           Font font = sans.deriveFont(size);
-          // The narrow face of the other devices, where Java has none of its own.
-          if (face == 2) font = font.deriveFont(AffineTransform.getScaleInstance(0.82, 1));
+          double natural = font.getStringBounds(text, g.getFontRenderContext()).getWidth();
+          if (advance > 0 && natural > 0) {
+            font = font.deriveFont(AffineTransform.getScaleInstance(advance / natural, 1));
+          }
           AffineTransform saved = g.getTransform();
           g.translate(x, y);
           if (angle != 0) g.rotate(-Math.toRadians(angle));
@@ -314,12 +319,10 @@ class JavaWriter {
         unit(c);
       }
     }
-    const int face = run.font == FontFace::HelveticaNarrow ? 2
-                     : run.font == FontFace::Helvetica     ? 1
-                                                           : 0;
-    data_ += "T " + std::to_string(face) + " " + number(run.size) + " " + number(run.angle) + " " +
-             number(run.origin.x) + " " + number(page_.height - run.origin.y) + " " +
-             std::to_string(units) + " " + text + " ";
+    data_ += "T " + number(run.size) + " " + number(run.angle) + " " + number(run.origin.x) + " " +
+             number(page_.height - run.origin.y) + " " +
+             number(textAdvance(run.font, run.size, run.text)) + " " + std::to_string(units) + " " +
+             text + " ";
   }
 
   const Page& page_;

@@ -37,6 +37,7 @@ constexpr std::uint16_t kPenNull = 0x0005;
 constexpr std::uint16_t kPenCapFlat = 0x0200;  // the round cap is the pen's default
 constexpr std::uint16_t kBrushSolid = 0;
 constexpr std::uint16_t kTransparentBackground = 1;
+constexpr std::uint16_t kOpaqueBackground = 2;
 constexpr std::uint16_t kAnisotropic = 8;
 constexpr std::uint16_t kAlternateFill = 1;
 constexpr std::uint16_t kAlignBaselineLeft = 24;
@@ -61,7 +62,6 @@ class WmfWriter {
     record(kSetWindowOrg, {0, 0});
     record(kSetWindowExt, {word(page_.height), word(page_.width)});
     record(kSetMapMode, {kAnisotropic});
-    record(kSetBkMode, {kTransparentBackground});
     record(kSetPolyFillMode, {kAlternateFill});
     record(kSetTextAlign, {kAlignBaselineLeft});
     for (const Primitive& primitive : page_.primitives) {
@@ -181,7 +181,16 @@ class WmfWriter {
     }
   }
 
+  // Texts need a transparent background mode, or their cells are painted over; solid pens and
+  // brushes do not depend on it, but some readers draw areas half transparent in that mode.
+  void setBackgroundMode(std::uint16_t mode) {
+    if (mode == backgroundMode_) return;
+    record(kSetBkMode, {mode});
+    backgroundMode_ = mode;
+  }
+
   void polygon(const std::vector<Point>& pts, const Rgb& fill) {
+    setBackgroundMode(kOpaqueBackground);
     useBrush(fill);
     usePen(kPenNull, 0, fill);
     if (pts.size() <= kMaxPointsPerRecord) {
@@ -233,6 +242,7 @@ class WmfWriter {
     const double radians = run.angle * 3.14159265358979323846 / 180.0;
     double advance = 0;
     std::size_t i = 0;
+    setBackgroundMode(kTransparentBackground);
     setTextColor(run.color);
     while (i < chars.size()) {
       const bool greek = greekKey(chars[i]) != 0;
@@ -323,6 +333,7 @@ class WmfWriter {
   std::vector<std::uint16_t> brushParams_;
   Font fontKey_{};
   long textColor_ = -1;
+  std::uint16_t backgroundMode_ = 0;
 };
 
 }  // namespace
