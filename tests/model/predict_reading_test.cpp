@@ -1,0 +1,247 @@
+// predictReading and protonationDegree against independent arithmetic: the quadratic root where
+// neither weak acid nor carbonate is present, the proton balance in long double elsewhere.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "model/calibration_data.h"
+#include "model/titration_model.h"
+#include "model_test_support.h"
+
+namespace {
+
+using model_test::CurveSetup;
+using model_test::loadTask;
+using model_test::TaskSetup;
+
+// Fills the model's working values as a model call would, without computing anything.
+void refreshWorkingValues() {
+  CalibrationData& d = calibrationData;
+  int istop = -1;
+  double scratch[1];
+  titrationModel(0, 1, kParameterCount, 1, 1, 1, kParameterCount, d.paramValue, d.pointVolume,
+                 d.paramFitted, d.volumeFree, kPointCapacity, 0, scratch, scratch, scratch, istop);
+  ASSERT_EQ(istop, 0);
+}
+
+struct Totals {
+  long double protons, acid, carbonate, kw;
+};
+
+Totals totalsAt(double volume, int curve) {
+  const CalibrationData& d = calibrationData;
+  const double* p = d.paramValue;
+  const long double v0 = p[curveV0Param(curve) - 1];
+  const long double th = p[curveTH0Param(curve) - 1] +
+                         (long double)d.curveRatioHA[curve - 1] * p[curveTA0Param(curve) - 1];
+  const long double vt = v0 + volume;
+  return {(th * v0 - (long double)p[kParamCBase - 1] * volume) / vt,
+          p[curveTA0Param(curve) - 1] * v0 / vt, p[kParamCCO3 - 1] * volume / vt,
+          powl(10.0L, -(long double)p[kParamPKw - 1])};
+}
+
+// h + TC*nC + TA*nA - THt - Kw/h with the degrees of protonation as plain sums.
+long double protonBalance(long double h, const Totals& t) {
+  const CalibrationData& d = calibrationData;
+  const long double b1 = powl(10.0L, d.paramValue[kParamLgB1CO3 - 1]);
+  const long double b2 = powl(10.0L, d.paramValue[kParamLgB2CO3 - 1]);
+  const long double nC = (b1 * h + 2 * b2 * h * h) / (1 + b1 * h + b2 * h * h);
+  long double bound = 0, free = 1;
+  for (int j = 1; j <= d.protonationStepCount; ++j) {
+    const long double term = powl(10.0L, d.paramValue[acidConstantParam(j) - 1]) * powl(h, j);
+    bound += j * term;
+    free += term;
+  }
+  return h + t.carbonate * nC + t.acid * (bound / free) - t.protons - t.kw / h;
+}
+
+long double expectedReading(long double h, int curve) {
+  const double* p = calibrationData.paramValue;
+  const long double kw = powl(10.0L, -(long double)p[kParamPKw - 1]);
+  return p[kParamE0 - 1] + p[curveShiftParam(curve) - 1] + p[kParamSlope - 1] * log10l(h) +
+         p[kParamJH - 1] * h + p[kParamJOH - 1] * kw / h;
+}
+
+TEST(PredictReading, WithoutWeakAcidOrCarbonateSolvesTheWaterQuadratic) {
+  struct Case {
+    const char* what;
+    double pKw, cBase, cCO3, v0, th0, ta0, ratioHA, volume;
+  };
+  const Case cases[] = {
+      {"acidic start", 13.8, 0.1, 0.0, 20.0, 0.01, 0.0, 0.0, 0.0},
+      {"acidic, diluted", 13.8, 0.1, 0.0, 20.0, 0.01, 0.0, 0.0, 1.3},
+      {"equivalence: THt exactly 0 gives sqrt(Kw)", 14.0, 0.125, 0.0, 16.0, 0.0078125, 0.0, 0.0,
+       1.0},
+      {"alkaline", 13.8, 0.1, 0.0, 20.0, 0.01, 0.0, 0.0, 2.5},
+      {"strongly alkaline", 13.8, 0.1, 0.0, 20.0, 0.001, 0.0, 0.0, 15.0},
+      {"pKw 0 passes: Kw is 1", 0.0, 0.1, 0.0, 20.0, 0.01, 0.0, 0.0, 0.5},
+      {"carbonate but volume 0: TC is 0", 13.8, 0.1, 0.002, 20.0, 0.01, 0.0, 0.0, 0.0},
+      {"weak acid below 1e-20 still adds R*TA0 protons", 13.8, 0.1, 0.0, 20.0, 0.001, 1e-22, 1e19,
+       0.3},
+  };
+  for (const Case& c : cases) {
+    CurveSetup curve{c.v0, c.th0, c.ta0, 1.5, c.ratioHA, {c.volume}};
+    TaskSetup task;
+    task.pKw = c.pKw;
+    task.cBase = c.cBase;
+    task.cCO3 = c.cCO3;
+    task.jh = 2.0;
+    task.joh = -3.0;
+    task.curves = {curve};
+    loadTask(task);
+    refreshWorkingValues();
+
+    const Totals t = totalsAt(c.volume, 1);
+    const long double disc = sqrtl(t.protons * t.protons + 4 * t.kw);
+    // The root without cancellation on either side of neutrality.
+    const long double h = t.protons >= 0 ? (t.protons + disc) / 2 : 2 * t.kw / (disc - t.protons);
+    const double reading = predictReading(c.volume, 1, 1);
+    // The model's own closed form subtracts nearly equal numbers on the alkaline side.
+    const long double tolerance = 1e-15L + 4 * DBL_EPSILON * fabsl(t.protons) / h;
+    EXPECT_NEAR(calibrationData.pointH[0] / h, 1.0L, tolerance) << c.what;
+    EXPECT_NEAR(calibrationData.pointLgH[0], log10l(h), 1e-15 + tolerance) << c.what;
+    EXPECT_NEAR(reading, expectedReading(h, 1), 1e-12 + 60 * tolerance) << c.what;
+  }
+}
+
+TEST(PredictReading, WeakAcidAndCarbonateRootLiesWithinTheBisectionTolerance) {
+  struct Case {
+    const char* what;
+    std::vector<double> acidLgBeta;
+    double cCO3, ta0, ratioHA, th0, volume;
+  };
+  const Case cases[] = {
+      {"one-step acid, start", {4.76}, 0.0, 0.01, 0.0, 0.002, 0.0},
+      {"one-step acid, buffer region", {4.76}, 0.0, 0.01, 0.0, 0.002, 1.2},
+      {"two-step acid with carbonate", {9.5, 15.8}, 0.003, 0.005, 2.0, 0.001, 1.7},
+      {"three steps, alkaline end", {10.2, 16.5, 19.8}, 0.002, 0.003, 3.0, 0.004, 4.0},
+      {"carbonate only (TA0 0)", {}, 0.004, 0.0, 0.0, 0.01, 2.2},
+      {"nine steps", {9, 17, 24, 30, 35, 39, 42, 44, 45}, 0.0, 0.001, 0.0, 0.02, 0.8},
+  };
+  for (const Case& c : cases) {
+    TaskSetup task;
+    task.acidLgBeta = c.acidLgBeta;
+    task.cCO3 = c.cCO3;
+    task.jh = 1.0;
+    task.joh = -2.0;
+    task.curves = {CurveSetup{20.0, c.th0, c.ta0, -0.7, c.ratioHA, {c.volume}}};
+    loadTask(task);
+    refreshWorkingValues();
+
+    const double reading = predictReading(c.volume, 1, 1);
+    const long double h = calibrationData.pointH[0];
+    const Totals t = totalsAt(c.volume, 1);
+    EXPECT_LT(protonBalance(h * (1 - 3e-14L), t), 0) << c.what;
+    EXPECT_GT(protonBalance(h * (1 + 3e-14L), t), 0) << c.what;
+    EXPECT_NEAR(reading, expectedReading(h, 1), 1e-11) << c.what;
+  }
+}
+
+TEST(PredictReading, WeakAcidWithoutConstantsIsBisectedToTheQuadraticRoot) {
+  // n = 0: the acid binds nothing, but TA above 1e-20 still sends the point to the bisection.
+  for (double volume : {0.0, 0.9, 1.6}) {
+    TaskSetup task;
+    task.curves = {CurveSetup{20.0, 0.005, 0.01, 0.0, 0.0, {volume}}};
+    loadTask(task);
+    refreshWorkingValues();
+    predictReading(volume, 1, 1);
+    const Totals t = totalsAt(volume, 1);
+    const long double disc = sqrtl(t.protons * t.protons + 4 * t.kw);
+    const long double h = t.protons >= 0 ? (t.protons + disc) / 2 : 2 * t.kw / (disc - t.protons);
+    EXPECT_NEAR(calibrationData.pointH[0] / h, 1.0L, 1e-14) << volume;
+  }
+}
+
+TEST(PredictReading, SubnormalRootEndsTheBisection) {
+  // An absurd trial titrant (1e301 mol/dm3) puts [H] = Kw/|THt| near 5e-311, where neighbouring
+  // doubles lie further apart than the relative tolerance of the bracket.
+  TaskSetup task;
+  task.pKw = 10.0;
+  task.cBase = 1e301;
+  task.curves = {CurveSetup{20.0, 0.0, 1e-3, 0.0, 0.0, {5.0}}};
+  loadTask(task);
+  refreshWorkingValues();
+  predictReading(5.0, 1, 1);
+  const Totals t = totalsAt(5.0, 1);
+  const long double expected = t.kw / -t.protons;
+  EXPECT_LT(calibrationData.pointH[0], DBL_MIN);
+  EXPECT_NEAR(calibrationData.pointH[0] / expected, 1.0L, 1e-11);
+}
+
+TEST(PredictReading, ZeroSignProductMovesTheLowerEndOfTheBracket) {
+  // With pKw = 400, Kw underflows to 0: G(0) is -0 and every sign product is zero, so each
+  // pass moves the lower end up and the search ends at the top of its bracket, THt.
+  TaskSetup task;
+  task.pKw = 400.0;
+  task.acidLgBeta = {4.76};
+  task.curves = {CurveSetup{20.0, 0.01, 0.005, 0.0, 0.0, {0.0}}};
+  loadTask(task);
+  refreshWorkingValues();
+  ASSERT_EQ(calibrationData.waterIonProduct, 0.0);
+  predictReading(0.0, 1, 1);
+  EXPECT_NEAR(calibrationData.pointH[0] / 0.01, 1.0, 1e-14);
+}
+
+TEST(PredictReading, StoresOnlyTheNamedPoint) {
+  TaskSetup task;
+  task.curves = {CurveSetup{20.0, 0.01, 0.0, 0.0, 0.0, {0.0, 1.0, 2.0}}};
+  loadTask(task);
+  refreshWorkingValues();
+  calibrationData.pointH[0] = calibrationData.pointH[2] = -7.0;
+  calibrationData.pointLgH[0] = calibrationData.pointLgH[2] = -8.0;
+  predictReading(1.0, 1, 2);
+  EXPECT_GT(calibrationData.pointH[1], 0.0);
+  EXPECT_EQ(calibrationData.pointH[0], -7.0);
+  EXPECT_EQ(calibrationData.pointH[2], -7.0);
+  EXPECT_EQ(calibrationData.pointLgH[0], -8.0);
+  EXPECT_EQ(calibrationData.pointLgH[2], -8.0);
+}
+
+TEST(ProtonationDegree, MatchesTheRatioOfBoundToFreeSums) {
+  struct Case {
+    double h;
+    std::vector<double> lgBeta;
+  };
+  const Case cases[] = {
+      {1e-5, {4.76}},
+      {1e-9, {9.5, 15.8}},
+      {3e-3, {10.2, 16.5, 19.8}},
+      {1e-7, {9, 17, 24, 30, 35, 39, 42, 44, 45}},
+      {1e2, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    double beta[kMaxProtonationSteps] = {};
+    long double bound = 0, total = 1;
+    const int n = static_cast<int>(c.lgBeta.size());
+    for (int j = 1; j <= n; ++j) {
+      beta[j - 1] = std::pow(10.0, c.lgBeta[j - 1]);
+      const long double term = beta[j - 1] * powl(c.h, j);
+      bound += j * term;
+      total += term;
+    }
+    EXPECT_NEAR(protonationDegree(c.h, beta, n) / (bound / total), 1.0L, 1e-14) << c.h;
+  }
+}
+
+TEST(ProtonationDegree, EdgeValues) {
+  const double beta[] = {1e5, 1e9};
+  struct Case {
+    const char* what;
+    double h;
+    int n;
+    double expected;
+  };
+  const Case cases[] = {
+      {"no constants bind nothing", 1e-3, 0, 0.0},
+      {"negative count binds nothing", 1e-3, -1, 0.0},
+      {"half protonated at h = 1/beta1", 1e-5, 1, 0.5},
+      {"no protons: nothing bound", 0.0, 2, 0.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(protonationDegree(c.h, beta, c.n), c.expected) << c.what;
+  }
+}
+
+}  // namespace
