@@ -1,0 +1,234 @@
+// LINPACK-style dense least-squares kernels: Householder QR (DQRDC's pivot and norm-downdate
+// rules), Q^T b (DQRSL), the Cline-Moler-Stewart-Wilkinson condition estimate (DTRCO) and
+// Givens-rotation updates of a triangular factor.
+#include "linear_algebra.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+
+namespace odr {
+namespace {
+
+using Column = Eigen::Map<Eigen::VectorXd>;
+using ConstColumn = Eigen::Map<const Eigen::VectorXd>;
+
+double norm2(const double* v, int len) {
+  if (len <= 0) return 0.0;
+  return ConstColumn(v, len).stableNorm();
+}
+
+// Givens rotation zeroing b against a: [c s; -s c] [a; b] = [r; 0] (the BLAS DROTG choice
+// of sign).
+void givens(double& a, double& b, double& c, double& s) {
+  const double roe = std::fabs(a) > std::fabs(b) ? a : b;
+  const double scale = std::fabs(a) + std::fabs(b);
+  if (scale == 0.0) {
+    c = 1.0;
+    s = 0.0;
+    a = 0.0;
+    b = 0.0;
+    return;
+  }
+  double r = scale * std::sqrt((a / scale) * (a / scale) + (b / scale) * (b / scale));
+  r = std::copysign(1.0, roe) * r;
+  c = a / r;
+  s = b / r;
+  a = r;
+  b = 0.0;
+}
+
+void rotate(double& x, double& y, double c, double s) {
+  const double t = c * x + s * y;
+  y = c * y - s * x;
+  x = t;
+}
+
+}  // namespace
+
+void householderQr(double* a, int lda, int n, int p, double* qraux, int* jpvt, double* colnorm) {
+  const bool pivoting = jpvt != nullptr;
+  if (pivoting) {
+    for (int j = 0; j < p; ++j) {
+      jpvt[j] = j;
+      qraux[j] = norm2(a + j * lda, n);
+      colnorm[j] = qraux[j];
+    }
+  }
+  const int steps = std::min(n, p);
+  for (int l = 0; l < steps; ++l) {
+    if (pivoting) {
+      int best = l;
+      for (int j = l + 1; j < p; ++j) {
+        if (qraux[j] > qraux[best]) best = j;
+      }
+      if (best != l) {
+        Column(a + l * lda, n).swap(Column(a + best * lda, n));
+        qraux[best] = qraux[l];
+        colnorm[best] = colnorm[l];
+        std::swap(jpvt[l], jpvt[best]);
+      }
+    }
+    qraux[l] = 0.0;
+    if (l == n - 1) break;
+    double* xl = a + l + l * lda;
+    const int len = n - l;
+    double nrmxl = norm2(xl, len);
+    if (nrmxl == 0.0) continue;
+    if (xl[0] != 0.0) nrmxl = std::copysign(nrmxl, xl[0]);
+    Column(xl, len) *= 1.0 / nrmxl;
+    xl[0] += 1.0;
+    for (int j = l + 1; j < p; ++j) {
+      double* xj = a + l + j * lda;
+      const double t = -ConstColumn(xl, len).dot(ConstColumn(xj, len)) / xl[0];
+      Column(xj, len) += t * ConstColumn(xl, len);
+      if (!pivoting || qraux[j] == 0.0) continue;
+      // Downdate the remaining column norm; recompute it when cancellation has eaten it.
+      double tt = 1.0 - (std::fabs(xj[0]) / qraux[j]) * (std::fabs(xj[0]) / qraux[j]);
+      tt = std::max(tt, 0.0);
+      const double shrink = tt;
+      tt = 1.0 + 0.05 * tt * (qraux[j] / colnorm[j]) * (qraux[j] / colnorm[j]);
+      if (tt != 1.0) {
+        qraux[j] *= std::sqrt(shrink);
+      } else {
+        qraux[j] = norm2(xj + 1, len - 1);
+        colnorm[j] = qraux[j];
+      }
+    }
+    qraux[l] = xl[0];
+    xl[0] = -nrmxl;
+  }
+}
+
+void applyQTranspose(const double* a, int lda, int n, int k, const double* qraux, double* b) {
+  const int steps = std::min(k, n - 1);
+  for (int j = 0; j < steps; ++j) {
+    if (qraux[j] == 0.0) continue;
+    const int len = n - j;
+    // The leading element of the Householder vector lives in qraux, R's diagonal in a.
+    const double lead = qraux[j];
+    const double* v = a + j + j * lda;
+    double dot = lead * b[j];
+    if (len > 1) dot += ConstColumn(v + 1, len - 1).dot(ConstColumn(b + j + 1, len - 1));
+    const double t = -dot / lead;
+    b[j] += t * lead;
+    if (len > 1) Column(b + j + 1, len - 1) += t * ConstColumn(v + 1, len - 1);
+  }
+}
+
+double conditionEstimate(const double* r, int ldr, int k, double* z) {
+  if (k <= 0) return 0.0;
+  auto R = [&](int i, int j) { return r[i + j * ldr]; };
+  double tnorm = 0.0;
+  for (int j = 0; j < k; ++j) {
+    double sum = 0.0;
+    for (int i = 0; i <= j; ++i) sum += std::fabs(R(i, j));
+    tnorm = std::max(tnorm, sum);
+  }
+  // Solve R^T z = e, choosing the signs of e to make z grow.
+  double ek = 1.0;
+  for (int j = 0; j < k; ++j) z[j] = 0.0;
+  for (int kk = 0; kk < k; ++kk) {
+    if (z[kk] != 0.0) ek = std::copysign(ek, -z[kk]);
+    if (std::fabs(ek - z[kk]) > std::fabs(R(kk, kk))) {
+      const double s = std::fabs(R(kk, kk)) / std::fabs(ek - z[kk]);
+      for (int j = 0; j < k; ++j) z[j] *= s;
+      ek *= s;
+    }
+    double wk = ek - z[kk];
+    double wkm = -ek - z[kk];
+    double s = std::fabs(wk);
+    double sm = std::fabs(wkm);
+    if (R(kk, kk) != 0.0) {
+      wk /= R(kk, kk);
+      wkm /= R(kk, kk);
+    } else {
+      wk = 1.0;
+      wkm = 1.0;
+    }
+    if (kk + 1 < k) {
+      for (int j = kk + 1; j < k; ++j) {
+        sm += std::fabs(z[j] + wkm * R(kk, j));
+        z[j] += wk * R(kk, j);
+        s += std::fabs(z[j]);
+      }
+      if (s < sm) {
+        const double t = wkm - wk;
+        wk = wkm;
+        for (int j = kk + 1; j < k; ++j) z[j] += t * R(kk, j);
+      }
+    }
+    z[kk] = wk;
+  }
+  double s = 0.0;
+  for (int j = 0; j < k; ++j) s += std::fabs(z[j]);
+  for (int j = 0; j < k; ++j) z[j] /= s;
+  // Solve R y = z with guards against overflow.
+  double ynorm = 1.0;
+  for (int kk = k - 1; kk >= 0; --kk) {
+    if (std::fabs(z[kk]) > std::fabs(R(kk, kk))) {
+      const double sc = std::fabs(R(kk, kk)) / std::fabs(z[kk]);
+      for (int j = 0; j < k; ++j) z[j] *= sc;
+      ynorm *= sc;
+    }
+    if (R(kk, kk) != 0.0) z[kk] /= R(kk, kk);
+    if (R(kk, kk) == 0.0) z[kk] = 1.0;
+    const double t = -z[kk];
+    for (int i = 0; i < kk; ++i) z[i] += t * R(i, kk);
+  }
+  s = 0.0;
+  for (int j = 0; j < k; ++j) s += std::fabs(z[j]);
+  for (int j = 0; j < k; ++j) z[j] /= s;
+  ynorm /= s;
+  return tnorm != 0.0 ? ynorm / tnorm : 0.0;
+}
+
+void moveColumnToEnd(double* r, int ldr, int k, int from, double* c, int* jpvt) {
+  if (from >= k - 1) return;
+  // Rotate the columns: from, from+1, ..., k-1 -> from+1, ..., k-1, from (rows 0..k-1).
+  for (int i = 0; i < k; ++i) {
+    const double moved = r[i + from * ldr];
+    for (int j = from; j < k - 1; ++j) r[i + j * ldr] = r[i + (j + 1) * ldr];
+    r[i + (k - 1) * ldr] = moved;
+  }
+  const int movedIndex = jpvt[from];
+  for (int j = from; j < k - 1; ++j) jpvt[j] = jpvt[j + 1];
+  jpvt[k - 1] = movedIndex;
+  // The matrix is now upper Hessenberg from column `from`: zero the subdiagonal.
+  for (int l = from; l < k - 1; ++l) {
+    double cs, sn;
+    givens(r[l + l * ldr], r[l + 1 + l * ldr], cs, sn);
+    for (int j = l + 1; j < k; ++j) rotate(r[l + j * ldr], r[l + 1 + j * ldr], cs, sn);
+    rotate(c[l], c[l + 1], cs, sn);
+  }
+}
+
+void dampedSolve(double* r, int ldr, int k, double alpha, double* c, double* row) {
+  const double root = std::sqrt(alpha);
+  for (int kk = 0; kk < k; ++kk) {
+    for (int j = 0; j < k; ++j) row[j] = 0.0;
+    row[kk] = root;
+    double rhs = 0.0;
+    for (int j = kk; j < k; ++j) {
+      if (row[j] == 0.0) continue;
+      double cs, sn;
+      givens(r[j + j * ldr], row[j], cs, sn);
+      for (int l = j + 1; l < k; ++l) rotate(r[j + l * ldr], row[l], cs, sn);
+      rotate(c[j], rhs, cs, sn);
+    }
+  }
+  backSubstitute(r, ldr, k, c);
+}
+
+bool backSubstitute(const double* r, int ldr, int k, double* c) {
+  for (int j = k - 1; j >= 0; --j) {
+    const double diag = r[j + j * ldr];
+    if (diag == 0.0) return false;
+    c[j] /= diag;
+    const double t = -c[j];
+    for (int i = 0; i < j; ++i) c[i] += t * r[i + j * ldr];
+  }
+  return true;
+}
+
+}  // namespace odr
