@@ -171,8 +171,8 @@ TEST(PredictReading, SubnormalRootEndsTheBisection) {
 }
 
 TEST(PredictReading, ZeroSignProductMovesTheLowerEndOfTheBracket) {
-  // With pKw = 400, Kw underflows to 0: G(0) is -0 and every sign product is zero, so each
-  // pass moves the lower end up and the search ends at the top of its bracket, THt.
+  // With pKw = 400, Kw underflows to 0 and G(0) is -0: the first sign product is zero, which
+  // must move the lower end (moving the upper one would cut the root out of the bracket).
   TaskSetup task;
   task.pKw = 400.0;
   task.acidLgBeta = {4.76};
@@ -181,7 +181,11 @@ TEST(PredictReading, ZeroSignProductMovesTheLowerEndOfTheBracket) {
   refreshWorkingValues();
   ASSERT_EQ(calibrationData.waterIonProduct, 0.0);
   predictReading(0.0, 1, 1);
-  EXPECT_NEAR(calibrationData.pointH[0] / 0.01, 1.0, 1e-14);
+  const long double h = calibrationData.pointH[0];
+  const Totals t = totalsAt(0.0, 1);
+  EXPECT_GT(h, 0.005L);  // above the first midpoint
+  EXPECT_LT(protonBalance(h * (1 - 3e-14L), t), 0);
+  EXPECT_GT(protonBalance(h * (1 + 3e-14L), t), 0);
 }
 
 TEST(PredictReading, StoresOnlyTheNamedPoint) {
