@@ -22,8 +22,8 @@ namespace {
 
 class PageRenderer {
  public:
-  PageRenderer(cairo_t* cr, const Page& page, const RenderOptions& options)
-      : cr_(cr), pageHeight_(page.height), options_(options) {}
+  PageRenderer(cairo_t* cr, int pageHeight, const RenderOptions& options)
+      : cr_(cr), pageHeight_(pageHeight), options_(options) {}
 
   void operator()(const Fill& fill) {
     setColor(fill.color);
@@ -112,8 +112,9 @@ class PageRenderer {
 
 }  // namespace
 
-void renderPage(cairo_t* cr, const Page& page, const RenderOptions& options) {
-  cairo_save(cr);
+namespace {
+
+void prepareContext(cairo_t* cr, const RenderOptions& options) {
   cairo_font_options_t* fontOptions = cairo_font_options_create();
   // Glyph advances must not snap to pixels: the kit lays texts out with unhinted metrics, and
   // every device has to place the same glyphs at the same points.
@@ -125,8 +126,24 @@ void renderPage(cairo_t* cr, const Page& page, const RenderOptions& options) {
   }
   cairo_set_font_options(cr, fontOptions);
   cairo_font_options_destroy(fontOptions);
-  PageRenderer renderer(cr, page, options);
+}
+
+}  // namespace
+
+void renderPage(cairo_t* cr, const Page& page, const RenderOptions& options) {
+  cairo_save(cr);
+  prepareContext(cr, options);
+  PageRenderer renderer(cr, page.height, options);
   for (const Primitive& primitive : page.primitives) std::visit(renderer, primitive);
+  cairo_restore(cr);
+}
+
+void renderPrimitive(cairo_t* cr, const Primitive& primitive, int pageHeight,
+                     const RenderOptions& options) {
+  cairo_save(cr);
+  prepareContext(cr, options);
+  PageRenderer renderer(cr, pageHeight, options);
+  std::visit(renderer, primitive);
   cairo_restore(cr);
 }
 

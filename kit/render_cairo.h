@@ -25,6 +25,11 @@ struct RenderOptions {
 // context's state is restored afterwards.
 void renderPage(cairo_t* cr, const Page& page, const RenderOptions& options);
 
+// Draws one primitive of a page of the given height, as renderPage would (the screen draws each
+// primitive as it is recorded).
+void renderPrimitive(cairo_t* cr, const Primitive& primitive, int pageHeight,
+                     const RenderOptions& options);
+
 // The fontconfig family that sets a face.
 std::string_view fontFamily(FontFace face);
 

@@ -1,22 +1,33 @@
 #include "kit/x11_display.h"
 
 #include "kit/dislin.h"
+#include "kit/display.h"
 
 namespace kit {
 
 namespace {
 bool probed = false;
+bool forcedHeadless = false;
 Display* display = nullptr;
 }  // namespace
 
 // The display is opened with Xlib itself, never by Xt: Xt ends the process when the server cannot
 // be reached, and a run without a display must go on headless.
 Display* openDisplay() {
+  if (forcedHeadless) return nullptr;
   if (!probed) {
     probed = true;
     display = XOpenDisplay(nullptr);
   }
   return display;
+}
+
+void setForcedHeadless(bool headless) {
+  forcedHeadless = headless;
+}
+
+bool displayReachable() {
+  return openDisplay() != nullptr;
 }
 
 }  // namespace kit

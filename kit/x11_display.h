@@ -5,8 +5,8 @@
 
 namespace kit {
 
-// The display, opened on first use; nullptr when none is reachable (the kit then runs headless
-// and makes no further X call).
+// The display, opened on first use; nullptr when none is reachable or the kit was told to run
+// headless (the kit then makes no further X call).
 Display* openDisplay();
 
 }  // namespace kit

@@ -1,0 +1,793 @@
+// The Motif side of the kit: widget windows, the message box, the file selection box, and the
+// drawing widget of the screen device with its backing pixmap. The only file of the kit that
+// includes Xt and Motif headers.
+#include <X11/Intrinsic.h>
+#include <X11/Shell.h>
+#include <X11/keysym.h>
+#include <Xm/CascadeB.h>
+#include <Xm/DrawingA.h>
+#include <Xm/FileSB.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/List.h>
+#include <Xm/MessageB.h>
+#include <Xm/Protocols.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+#include <Xm/Xm.h>
+#include <cairo-xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include "kit/dislin.h"
+#include "kit/native.h"
+#include "kit/render_cairo.h"
+#include "kit/screen.h"
+#include "kit/state.h"
+#include "kit/x11_display.h"
+
+namespace kit {
+
+namespace {
+
+XtAppContext app = nullptr;
+bool toolkitTried = false;
+
+// Antialiased widget texts in a sans face, and a white background for every window.
+String fallbackResources[] = {const_cast<char*>("*renderTable: rt"),
+                              const_cast<char*>("*rt*fontType: FONT_IS_XFT"),
+                              const_cast<char*>("*rt*fontName: Nimbus Sans"),
+                              const_cast<char*>("*rt*fontSize: 10"),
+                              const_cast<char*>("*background: #e8e8e8"),
+                              const_cast<char*>("*XmText*background: white"),
+                              const_cast<char*>("*XmTextField*background: white"),
+                              const_cast<char*>("*XmList*background: white"),
+                              nullptr};
+
+struct WindowParts {
+  Widget shell = nullptr;
+  Widget outer = nullptr;  // form that holds the menu bar and the main container
+  Widget menuBar = nullptr;
+  Widget filePane = nullptr;  // "File" pulldown, made with the first file field
+  bool waitingInWgfin = false;
+};
+WindowParts parts;
+
+// Widgets that a record's widget sits in (a labelled field's row), for placement in a form.
+std::map<int, Widget> outerOf;
+
+struct CursorInput {
+  bool arrived = false;
+  int x = 0, y = 0, key = 0;
+};
+CursorInput cursorInput;
+
+struct ScreenPage {
+  Pixmap pixmap = 0;
+  int width = 0, height = 0;
+  int drawId = 0;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  int pageHeight = 0;
+  double scale = 1;
+  GC gc = nullptr;
+};
+ScreenPage screen;
+
+Display* display() {
+  return openDisplay();
+}
+
+bool ensureToolkit() {
+  if (app != nullptr) return true;
+  if (toolkitTried) return false;
+  toolkitTried = true;
+  Display* dpy = display();
+  if (dpy == nullptr) return false;
+  XtSetLanguageProc(nullptr, nullptr, nullptr);
+  XtToolkitInitialize();
+  app = XtCreateApplicationContext();
+  XtAppSetFallbackResources(app, fallbackResources);
+  int argc = 1;
+  char name[] = "zelmor";
+  char* argv[] = {name, nullptr};
+  XtDisplayInitialize(app, dpy, "zelmor", "Zelmor", nullptr, 0, &argc, argv);
+  return true;
+}
+
+XmString makeString(const std::string& text) {
+  return XmStringCreateLocalized(const_cast<char*>(text.c_str()));
+}
+
+std::string stringOf(XmString string) {
+  char* text = static_cast<char*>(
+      XmStringUnparse(string, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+  std::string result = text != nullptr ? text : "";
+  XtFree(text);
+  return result;
+}
+
+// The width and height of an average character of the widgets' font, in pixels.
+void characterSize(Widget w, int& width, int& height) {
+  width = 7;
+  height = 16;
+  XmRenderTable table = nullptr;
+  XtVaGetValues(w, XmNrenderTable, &table, nullptr);
+  if (table == nullptr) return;
+  XmString sample = makeString("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  Dimension w0 = 0, h0 = 0;
+  XmStringExtent(table, sample, &w0, &h0);
+  XmStringFree(sample);
+  if (w0 > 0) width = std::max(1, static_cast<int>(w0) / 52);
+  if (h0 > 0) height = h0;
+}
+
+WidgetRecord* recordOf(XtPointer data) {
+  return findWidget(static_cast<int>(reinterpret_cast<intptr_t>(data)));
+}
+XtPointer dataOf(const WidgetRecord& record) {
+  return reinterpret_cast<XtPointer>(static_cast<intptr_t>(record.id));
+}
+Widget nativeOf(const WidgetRecord& record) {
+  return static_cast<Widget>(record.native);
+}
+
+// ---- Callbacks from Motif ----
+
+void onButton(Widget, XtPointer data, XtPointer) {
+  if (WidgetRecord* record = recordOf(data)) userPresses(*record);
+}
+
+void onListSelect(Widget, XtPointer data, XtPointer call) {
+  WidgetRecord* record = recordOf(data);
+  auto* info = static_cast<XmListCallbackStruct*>(call);
+  if (record == nullptr || info == nullptr) return;
+  record->selected = info->item_position;
+  reportWidget(*record);
+}
+
+void onTextActivate(Widget, XtPointer data, XtPointer) {
+  WidgetRecord* record = recordOf(data);
+  if (record == nullptr) return;
+  nativeReadText(*record);
+  reportWidget(*record);
+}
+
+void onToggle(Widget w, XtPointer data, XtPointer) {
+  WidgetRecord* record = recordOf(data);
+  if (record == nullptr) return;
+  record->checked = XmToggleButtonGetState(w);
+  reportWidget(*record);
+}
+
+void onFileEntry(Widget, XtPointer data, XtPointer) {
+  if (WidgetRecord* record = recordOf(data)) nativeFileSelection(*record);
+}
+
+void onMenuOk(Widget, XtPointer, XtPointer) {
+  openWindow().confirmed = true;
+}
+
+void onMenuQuit(Widget, XtPointer, XtPointer) {
+  userClosesWindow();
+}
+
+void onMenuHelp(Widget, XtPointer, XtPointer) {
+  MSGBOX(openWindow().help);
+}
+
+void onWindowClose(Widget, XtPointer, XtPointer) {
+  // Closing a window the program waits on is Quit; the fitting and plot windows stay.
+  if (parts.waitingInWgfin) userClosesWindow();
+}
+
+void copyPixmapToWindow(Widget w) {
+  if (screen.pixmap == 0 || w == nullptr || !XtIsRealized(w)) return;
+  if (screen.gc == nullptr) screen.gc = XCreateGC(display(), XtWindow(w), 0, nullptr);
+  XCopyArea(display(), screen.pixmap, XtWindow(w), screen.gc, 0, 0,
+            static_cast<unsigned>(screen.width), static_cast<unsigned>(screen.height), 0, 0);
+}
+
+void onExpose(Widget w, XtPointer data, XtPointer) {
+  WidgetRecord* record = recordOf(data);
+  if (record != nullptr && record->id == screen.drawId) copyPixmapToWindow(w);
+}
+
+int keyCode(XKeyEvent* event) {
+  char buffer[8] = {};
+  KeySym keysym = 0;
+  int count = XLookupString(event, buffer, sizeof buffer, &keysym, nullptr);
+  switch (keysym) {
+    case XK_Return:
+    case XK_KP_Enter:
+      return 13;
+    case XK_Escape:
+      return 27;
+    case XK_Left:
+    case XK_KP_Left:
+      return 1;
+    case XK_Up:
+    case XK_KP_Up:
+      return 2;
+    case XK_Right:
+    case XK_KP_Right:
+      return 3;
+    case XK_Down:
+    case XK_KP_Down:
+      return 4;
+    default:
+      break;
+  }
+  if (count == 1) return static_cast<signed char>(buffer[0]);
+  return 0;  // Shift, Ctrl and the like: not reported
+}
+
+void onDrawInput(Widget w, XtPointer, XtPointer call) {
+  auto* info = static_cast<XmDrawingAreaCallbackStruct*>(call);
+  if (info == nullptr || info->event == nullptr) return;
+  XEvent* event = info->event;
+  if (event->type == ButtonPress) {
+    XmProcessTraversal(w, XmTRAVERSE_CURRENT);
+    unsigned button = event->xbutton.button;
+    if (button != 1 && button != 2 && button != 3) return;
+    cursorInput = CursorInput{true, event->xbutton.x, event->xbutton.y, button == 1 ? 5 : 6};
+  } else if (event->type == KeyPress) {
+    int key = keyCode(&event->xkey);
+    if (key == 0) return;
+    cursorInput = CursorInput{true, event->xkey.x, event->xkey.y, key};
+  }
+}
+
+// ---- Making widgets ----
+
+void placeInForm(Widget w, const WidgetRecord& record, bool setHeight) {
+  const Placement& place = record.placement;
+  Arg args[8];
+  int n = 0;
+  XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM);
+  ++n;
+  XtSetArg(args[n], XmNleftOffset, place.hasPosition ? place.x : 0);
+  ++n;
+  XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM);
+  ++n;
+  XtSetArg(args[n], XmNtopOffset, place.hasPosition ? place.y : 0);
+  ++n;
+  if (place.hasSize) {
+    XtSetArg(args[n], XmNwidth, static_cast<Dimension>(place.width));
+    ++n;
+    if (setHeight) {
+      XtSetArg(args[n], XmNheight, static_cast<Dimension>(place.height));
+      ++n;
+    }
+  }
+  XtSetValues(w, args, static_cast<Cardinal>(n));
+}
+
+Widget makeContainer(Widget parent, Layout layout, const WidgetSettings& settings) {
+  int charWidth = 0, charHeight = 0;
+  characterSize(parent, charWidth, charHeight);
+  if (layout == Layout::Form) {
+    return XtVaCreateManagedWidget("form", xmFormWidgetClass, parent, nullptr);
+  }
+  bool vertical = layout == Layout::Vertical;
+  int spacing =
+      static_cast<int>(vertical ? settings.ySpacing * charHeight : settings.xSpacing * charWidth);
+  return XtVaCreateManagedWidget(
+      vertical ? "column" : "row", xmRowColumnWidgetClass, parent, XmNorientation,
+      vertical ? XmVERTICAL : XmHORIZONTAL, XmNpacking, XmPACK_TIGHT, XmNspacing,
+      static_cast<Dimension>(spacing), XmNmarginWidth,
+      static_cast<Dimension>(settings.xSpacing * charWidth), XmNmarginHeight,
+      static_cast<Dimension>(settings.ySpacing * charHeight), nullptr);
+}
+
+Widget menuPane(const char* title) {
+  Widget pane = XmCreatePulldownMenu(parts.menuBar, const_cast<char*>("pane"), nullptr, 0);
+  XmString label = makeString(title);
+  XtVaCreateManagedWidget(title, xmCascadeButtonWidgetClass, parts.menuBar, XmNsubMenuId, pane,
+                          XmNlabelString, label, nullptr);
+  XmStringFree(label);
+  return pane;
+}
+
+Widget menuEntry(Widget pane, const std::string& title, XtCallbackProc callback, XtPointer data) {
+  XmString label = makeString(title);
+  Widget entry = XtVaCreateManagedWidget("entry", xmPushButtonWidgetClass, pane, XmNlabelString,
+                                         label, nullptr);
+  XmStringFree(label);
+  XtAddCallback(entry, XmNactivateCallback, callback, data);
+  return entry;
+}
+
+void attachRoot(Widget root, bool belowMenu) {
+  if (belowMenu) {
+    XtVaSetValues(root, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, parts.menuBar, nullptr);
+  } else {
+    XtVaSetValues(root, XmNtopAttachment, XmATTACH_FORM, nullptr);
+  }
+  XtVaSetValues(root, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+                XmNbottomAttachment, XmATTACH_FORM, nullptr);
+}
+
+void waitUntilMapped(Widget shell) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  XSync(display(), False);
+  while (std::chrono::steady_clock::now() < deadline) {
+    XWindowAttributes attributes;
+    if (XtIsRealized(shell) && XGetWindowAttributes(display(), XtWindow(shell), &attributes) &&
+        attributes.map_state == IsViewable) {
+      break;
+    }
+    while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
+  }
+  while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
+}
+
+}  // namespace
+
+bool nativeAvailable() {
+  return ensureToolkit();
+}
+
+void nativeCreateWindow(WindowRecord& window, WidgetRecord& root, const WidgetSettings& settings) {
+  Arg args[8];
+  int n = 0;
+  const Placement& place = window.placement;
+  if (place.hasPosition) {
+    XtSetArg(args[n], XmNx, static_cast<Position>(place.x));
+    ++n;
+    XtSetArg(args[n], XmNy, static_cast<Position>(place.y));
+    ++n;
+  }
+  if (place.hasSize) {
+    XtSetArg(args[n], XmNwidth, static_cast<Dimension>(place.width));
+    ++n;
+    XtSetArg(args[n], XmNheight, static_cast<Dimension>(place.height));
+    ++n;
+  }
+  XtSetArg(args[n], XmNdeleteResponse, XmDO_NOTHING);
+  ++n;
+  XtSetArg(args[n], XmNtitle, const_cast<char*>(window.title.c_str()));
+  ++n;
+  parts = WindowParts{};
+  parts.shell = XtAppCreateShell("zelmor", "Zelmor", topLevelShellWidgetClass, display(), args,
+                                 static_cast<Cardinal>(n));
+  Atom deleteWindow = XmInternAtom(display(), const_cast<char*>("WM_DELETE_WINDOW"), False);
+  XmAddWMProtocolCallback(parts.shell, deleteWindow, onWindowClose, nullptr);
+  parts.outer = XtVaCreateManagedWidget("outer", xmFormWidgetClass, parts.shell, nullptr);
+  parts.menuBar = XmCreateMenuBar(parts.outer, const_cast<char*>("menubar"), nullptr, 0);
+  XtVaSetValues(parts.menuBar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+                XmNrightAttachment, XmATTACH_FORM, nullptr);
+  if (!window.noOk || !window.noQuit) {
+    Widget exitPane = menuPane("Exit");
+    if (!window.noOk) menuEntry(exitPane, "OK", onMenuOk, nullptr);
+    if (!window.noQuit) menuEntry(exitPane, "Quit", onMenuQuit, nullptr);
+  }
+  if (!window.noHelp) {
+    Widget helpPane = menuPane("Help");
+    menuEntry(helpPane, "Help", onMenuHelp, nullptr);
+  }
+  Widget container = makeContainer(parts.outer, root.layout, settings);
+  root.native = container;
+  window.native = parts.shell;
+}
+
+void nativeCreateWidget(WidgetRecord& widget, WidgetRecord& parent,
+                        const WidgetSettings& settings) {
+  Widget parentWidget = nativeOf(parent);
+  int charWidth = 0, charHeight = 0;
+  characterSize(parentWidget, charWidth, charHeight);
+  int width = widget.widthChars > 0 ? widget.widthChars * charWidth : 0;
+  Widget made = nullptr;   // the record's own widget
+  Widget outer = nullptr;  // what sits in the parent
+  XmString label = makeString(widget.label);
+  switch (widget.kind) {
+    case WidgetKind::Container:
+      made = makeContainer(parentWidget, widget.layout, settings);
+      break;
+    case WidgetKind::Ok:
+    case WidgetKind::Quit:
+    case WidgetKind::PushButton:
+    case WidgetKind::CommandButton: {
+      made = XtVaCreateManagedWidget(
+          "button", xmPushButtonWidgetClass, parentWidget, XmNlabelString, label, XmNalignment,
+          settings.buttonLeft ? XmALIGNMENT_BEGINNING : XmALIGNMENT_CENTER, nullptr);
+      if (width > 0)
+        XtVaSetValues(made, XmNrecomputeSize, False, XmNwidth, static_cast<Dimension>(width),
+                      nullptr);
+      XtAddCallback(made, XmNactivateCallback, onButton, dataOf(widget));
+      break;
+    }
+    case WidgetKind::FileField: {
+      made = XtVaCreateManagedWidget("file", xmTextFieldWidgetClass, parentWidget, XmNvalue,
+                                     widget.text.c_str(), nullptr);
+      if (width > 0) XtVaSetValues(made, XmNwidth, static_cast<Dimension>(width), nullptr);
+      XtAddCallback(made, XmNactivateCallback, onTextActivate, dataOf(widget));
+      if (parts.filePane == nullptr) parts.filePane = menuPane("File");
+      menuEntry(parts.filePane, widget.label, onFileEntry, dataOf(widget));
+      break;
+    }
+    case WidgetKind::TextArea: {
+      Arg args[6];
+      int n = 0;
+      XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT);
+      ++n;
+      XtSetArg(args[n], XmNeditable, False);
+      ++n;
+      XtSetArg(args[n], XmNcursorPositionVisible, False);
+      ++n;
+      XtSetArg(args[n], XmNrows, static_cast<short>(widget.visibleLines));
+      ++n;
+      XtSetArg(args[n], XmNcolumns, static_cast<short>(std::max(widget.widthChars, 40)));
+      ++n;
+      made = XmCreateScrolledText(parentWidget, const_cast<char*>("text"), args,
+                                  static_cast<Cardinal>(n));
+      XtManageChild(made);
+      outer = XtParent(made);
+      break;
+    }
+    case WidgetKind::List: {
+      Arg args[4];
+      int n = 0;
+      XtSetArg(args[n], XmNselectionPolicy, XmBROWSE_SELECT);
+      ++n;
+      XtSetArg(args[n], XmNvisibleItemCount,
+               std::clamp(static_cast<int>(widget.items.size()), 1, 8));
+      ++n;
+      XtSetArg(args[n], XmNscrollBarDisplayPolicy, XmAS_NEEDED);
+      ++n;
+      made = XmCreateScrolledList(parentWidget, const_cast<char*>("list"), args,
+                                  static_cast<Cardinal>(n));
+      XtManageChild(made);
+      outer = XtParent(made);
+      if (width > 0) XtVaSetValues(outer, XmNwidth, static_cast<Dimension>(width), nullptr);
+      XtAddCallback(made, XmNbrowseSelectionCallback, onListSelect, dataOf(widget));
+      widget.native = made;
+      nativeShowItems(widget);
+      nativeShowSelection(widget);
+      break;
+    }
+    case WidgetKind::TextField: {
+      outer = XtVaCreateManagedWidget("row", xmFormWidgetClass, parentWidget, nullptr);
+      int total = width > 0 ? width : 30 * charWidth;
+      int fieldWidth = total * widget.percent / 100;
+      Widget caption = XtVaCreateManagedWidget(
+          "label", xmLabelWidgetClass, outer, XmNlabelString, label, XmNalignment,
+          settings.labelRight ? XmALIGNMENT_END : XmALIGNMENT_BEGINNING, XmNrecomputeSize, False,
+          XmNwidth, static_cast<Dimension>(std::max(total - fieldWidth, 1)), XmNleftAttachment,
+          XmATTACH_FORM, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
+          nullptr);
+      made = XtVaCreateManagedWidget(
+          "field", xmTextFieldWidgetClass, outer, XmNvalue, widget.text.c_str(), XmNwidth,
+          static_cast<Dimension>(std::max(fieldWidth, 1)), XmNleftAttachment, XmATTACH_WIDGET,
+          XmNleftWidget, caption, XmNtopAttachment, XmATTACH_FORM, nullptr);
+      XtAddCallback(made, XmNactivateCallback, onTextActivate, dataOf(widget));
+      break;
+    }
+    case WidgetKind::CheckBox:
+      made =
+          XtVaCreateManagedWidget("check", xmToggleButtonWidgetClass, parentWidget, XmNlabelString,
+                                  label, XmNset, widget.checked ? XmSET : XmUNSET, nullptr);
+      XtAddCallback(made, XmNvalueChangedCallback, onToggle, dataOf(widget));
+      break;
+    case WidgetKind::Draw:
+      made = XtVaCreateManagedWidget("draw", xmDrawingAreaWidgetClass, parentWidget,
+                                     XmNresizePolicy, XmRESIZE_NONE, XmNtraversalOn, True,
+                                     XmNbackground, BlackPixel(display(), DefaultScreen(display())),
+                                     XmNmarginWidth, 0, XmNmarginHeight, 0, nullptr);
+      XtAddCallback(made, XmNexposeCallback, onExpose, dataOf(widget));
+      XtAddCallback(made, XmNinputCallback, onDrawInput, dataOf(widget));
+      break;
+  }
+  XmStringFree(label);
+  widget.native = made;
+  if (outer == nullptr) outer = made;
+  outerOf[widget.id] = outer;
+  if (parent.kind == WidgetKind::Container && parent.layout == Layout::Form) {
+    placeInForm(outer, widget, widget.kind == WidgetKind::Draw);
+  }
+  if (!widget.active) nativeShowActive(widget);
+}
+
+void nativeRealize(WindowRecord& window) {
+  if (parts.shell == nullptr) return;
+  WidgetRecord* root = findWidget(window.root);
+  Widget container = root != nullptr ? nativeOf(*root) : nullptr;
+  bool menuUsed = false;
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(parts.menuBar, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+  menuUsed = count > 0;
+  if (menuUsed) XtManageChild(parts.menuBar);
+  if (container != nullptr) attachRoot(container, menuUsed);
+  XtRealizeWidget(parts.shell);
+  waitUntilMapped(parts.shell);
+  if (window.focus != 0) {
+    if (WidgetRecord* focus = findWidget(window.focus)) nativeSetFocus(window, *focus);
+  }
+}
+
+void nativeDestroyWindow(WindowRecord& window) {
+  if (parts.shell == nullptr) return;
+  for (WidgetRecord& widget : allWidgets()) {
+    if (widget.window == window.root) outerOf.erase(widget.id);
+  }
+  if (screen.drawId != 0) {
+    WidgetRecord* draw = findWidget(screen.drawId);
+    if (draw != nullptr && draw->window == window.root) {
+      // A page still open on this widget loses its pixmap; drawing goes on into the list only.
+      if (screen.cr != nullptr) {
+        cairo_destroy(screen.cr);
+        cairo_surface_destroy(screen.surface);
+      }
+      if (screen.pixmap != 0) XFreePixmap(display(), screen.pixmap);
+      if (screen.gc != nullptr) XFreeGC(display(), screen.gc);
+      screen = ScreenPage{};
+    }
+  }
+  XtDestroyWidget(parts.shell);
+  parts = WindowParts{};
+  while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
+  XSync(display(), False);
+}
+
+void nativeSetFocus(WindowRecord&, WidgetRecord& widget) {
+  Widget w = nativeOf(widget);
+  if (w == nullptr) return;
+  if (XtIsRealized(w)) {
+    XmProcessTraversal(w, XmTRAVERSE_CURRENT);
+  } else if (parts.outer != nullptr) {
+    XtVaSetValues(parts.outer, XmNinitialFocus, w, nullptr);
+  }
+}
+
+void nativeShowText(WidgetRecord& widget) {
+  Widget w = nativeOf(widget);
+  if (w == nullptr) return;
+  if (XmIsTextField(w)) {
+    XmTextFieldSetString(w, const_cast<char*>(widget.text.c_str()));
+  } else if (XmIsText(w)) {
+    XmTextSetString(w, const_cast<char*>(widget.text.c_str()));
+  }
+}
+
+void nativeShowItems(WidgetRecord& widget) {
+  Widget w = nativeOf(widget);
+  if (w == nullptr) return;
+  std::vector<XmString> items;
+  for (const std::string& item : widget.items) items.push_back(makeString(item));
+  XtVaSetValues(w, XmNitems, items.data(), XmNitemCount, static_cast<int>(items.size()), nullptr);
+  for (XmString item : items) XmStringFree(item);
+}
+
+void nativeShowSelection(WidgetRecord& widget) {
+  Widget w = nativeOf(widget);
+  if (w == nullptr || widget.items.empty()) return;
+  XmListSelectPos(w, widget.selected, False);
+  int top = 0, visible = 0;
+  XtVaGetValues(w, XmNtopItemPosition, &top, XmNvisibleItemCount, &visible, nullptr);
+  if (widget.selected < top) {
+    XmListSetPos(w, widget.selected);
+  } else if (visible > 0 && widget.selected >= top + visible) {
+    XmListSetBottomPos(w, widget.selected);
+  }
+}
+
+void nativeShowCheck(WidgetRecord& widget) {
+  if (Widget w = nativeOf(widget)) XmToggleButtonSetState(w, widget.checked, False);
+}
+
+void nativeShowActive(WidgetRecord& widget) {
+  if (Widget w = nativeOf(widget)) XtSetSensitive(w, widget.active);
+}
+
+void nativeShowLines(WidgetRecord& widget) {
+  Widget w = nativeOf(widget);
+  if (w == nullptr) return;
+  std::string text;
+  for (const std::string& line : widget.lines) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  XmTextSetString(w, const_cast<char*>(text.c_str()));
+}
+
+void nativeReadText(WidgetRecord& widget) {
+  Widget w = nativeOf(widget);
+  if (w == nullptr || !XmIsTextField(w)) return;
+  char* text = XmTextFieldGetString(w);
+  widget.text = std::string(text != nullptr ? text : "").substr(0, 256);
+  XtFree(text);
+}
+
+void nativeProcessEvent() {
+  parts.waitingInWgfin = true;
+  XtAppProcessEvent(app, XtIMAll);
+  parts.waitingInWgfin = false;
+}
+
+void nativeProcessPending() {
+  while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
+}
+
+namespace {
+bool messageClosed = false;
+void onMessageOk(Widget, XtPointer, XtPointer) {
+  messageClosed = true;
+}
+
+bool fileChosen = false;
+void onFileOk(Widget, XtPointer data, XtPointer call) {
+  auto* info = static_cast<XmFileSelectionBoxCallbackStruct*>(call);
+  WidgetRecord* record = recordOf(data);
+  fileChosen = true;
+  if (info == nullptr || record == nullptr) return;
+  userPicksFile(*record, stringOf(info->value));
+}
+void onFileCancel(Widget, XtPointer, XtPointer) {
+  fileChosen = true;
+}
+
+Widget dialogParent() {
+  if (parts.shell != nullptr) return parts.shell;
+  static Widget hidden = nullptr;
+  if (hidden == nullptr) {
+    hidden = XtVaAppCreateShell("zelmor", "Zelmor", applicationShellWidgetClass, display(),
+                                XmNmappedWhenManaged, False, XmNwidth, 1, XmNheight, 1, nullptr);
+    XtRealizeWidget(hidden);
+  }
+  return hidden;
+}
+}  // namespace
+
+void nativeMessageBox(const std::string& text, bool closeAtOnce) {
+  Widget box = XmCreateInformationDialog(dialogParent(), const_cast<char*>("message"), nullptr, 0);
+  XmString message = makeString(text);
+  XtVaSetValues(box, XmNmessageString, message, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL,
+                nullptr);
+  XmStringFree(message);
+  XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
+  XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON));
+  messageClosed = false;
+  XtAddCallback(box, XmNokCallback, onMessageOk, nullptr);
+  XtManageChild(box);
+  if (closeAtOnce) {
+    nativeProcessPending();
+  } else {
+    while (!messageClosed) XtAppProcessEvent(app, XtIMAll);
+  }
+  XtDestroyWidget(XtParent(box));
+  nativeProcessPending();
+}
+
+void nativeFileSelection(WidgetRecord& field) {
+  Widget box = XmCreateFileSelectionDialog(dialogParent(), const_cast<char*>("files"), nullptr, 0);
+  XmString pattern = makeString(field.mask.empty() ? "*" : field.mask);
+  XtVaSetValues(box, XmNpattern, pattern, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, nullptr);
+  XmStringFree(pattern);
+  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON));
+  fileChosen = false;
+  XtAddCallback(box, XmNokCallback, onFileOk, dataOf(field));
+  XtAddCallback(box, XmNcancelCallback, onFileCancel, nullptr);
+  XtManageChild(box);
+  while (!fileChosen) XtAppProcessEvent(app, XtIMAll);
+  XtDestroyWidget(XtParent(box));
+  nativeProcessPending();
+}
+
+bool nativeDrawSize(int id, int& width, int& height) {
+  WidgetRecord* record = findWidget(id);
+  if (record == nullptr || record->native == nullptr || record->kind != WidgetKind::Draw)
+    return false;
+  Dimension w = 0, h = 0;
+  XtVaGetValues(nativeOf(*record), XmNwidth, &w, XmNheight, &h, nullptr);
+  width = w;
+  height = h;
+  return w > 0 && h > 0;
+}
+
+void nativeWaitCursorInput(int drawId, int& px, int& py, int& key) {
+  WidgetRecord* record = findWidget(drawId);
+  Widget w = record != nullptr ? nativeOf(*record) : nullptr;
+  if (w == nullptr) return;
+  if (XtIsRealized(w)) XmProcessTraversal(w, XmTRAVERSE_CURRENT);
+  cursorInput = CursorInput{};
+  while (!cursorInput.arrived) XtAppProcessEvent(app, XtIMAll);
+  px = cursorInput.x;
+  py = cursorInput.y;
+  key = cursorInput.key;
+}
+
+void nativeWarpPointer(int drawId, int px, int py) {
+  WidgetRecord* record = findWidget(drawId);
+  Widget w = record != nullptr ? nativeOf(*record) : nullptr;
+  if (w == nullptr || !XtIsRealized(w)) return;
+  XWarpPointer(display(), None, XtWindow(w), 0, 0, 0, 0, px, py);
+  XFlush(display());
+}
+
+void nativeSetTitleOfWindowOf(int drawId, const std::string& title) {
+  WidgetRecord* record = findWidget(drawId);
+  Widget w = record != nullptr ? nativeOf(*record) : nullptr;
+  while (w != nullptr && !XtIsShell(w)) w = XtParent(w);
+  if (w != nullptr) XtVaSetValues(w, XmNtitle, title.c_str(), nullptr);
+}
+
+// ---- The screen device ----
+
+namespace {
+RenderOptions screenOptions() {
+  RenderOptions options;
+  options.scale = screen.scale;
+  options.hairline = 1.0;
+  options.antialias = true;
+  return options;
+}
+}  // namespace
+
+void screenBegin(const Page& page) {
+  screenEnd();
+  int drawId = state().device.targetWidget;
+  int width = 0, height = 0;
+  if (!nativeAvailable() || !nativeDrawSize(drawId, width, height)) return;
+  if (screen.pixmap != 0 &&
+      (screen.drawId != drawId || screen.width != width || screen.height != height)) {
+    XFreePixmap(display(), screen.pixmap);
+    screen.pixmap = 0;
+  }
+  Display* dpy = display();
+  int number = DefaultScreen(dpy);
+  if (screen.pixmap == 0) {
+    screen.pixmap = XCreatePixmap(dpy, RootWindow(dpy, number), static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height),
+                                  static_cast<unsigned>(DefaultDepth(dpy, number)));
+  }
+  screen.drawId = drawId;
+  screen.width = width;
+  screen.height = height;
+  screen.pageHeight = page.height;
+  screen.scale = static_cast<double>(width) / std::max(page.width, 1);
+  screen.surface =
+      cairo_xlib_surface_create(dpy, screen.pixmap, DefaultVisual(dpy, number), width, height);
+  screen.cr = cairo_create(screen.surface);
+  screenClear(page);
+}
+
+void screenDraw(const Primitive& primitive) {
+  if (screen.cr == nullptr) return;
+  renderPrimitive(screen.cr, primitive, screen.pageHeight, screenOptions());
+}
+
+void screenClear(const Page& page) {
+  if (screen.cr == nullptr) return;
+  const Rgb& c = page.background;
+  cairo_save(screen.cr);
+  cairo_set_source_rgb(screen.cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+  cairo_paint(screen.cr);
+  cairo_restore(screen.cr);
+}
+
+void screenShow() {
+  if (screen.surface == nullptr && screen.pixmap == 0) return;
+  if (screen.surface != nullptr) cairo_surface_flush(screen.surface);
+  WidgetRecord* record = findWidget(screen.drawId);
+  if (record != nullptr && record->native != nullptr) copyPixmapToWindow(nativeOf(*record));
+  XFlush(display());
+  nativeProcessPending();
+}
+
+void screenEnd() {
+  if (screen.cr == nullptr) return;
+  screenShow();
+  cairo_destroy(screen.cr);
+  cairo_surface_destroy(screen.surface);
+  screen.cr = nullptr;
+  screen.surface = nullptr;
+}
+
+}  // namespace kit
