@@ -1,0 +1,234 @@
+// TASKNAME.cin and TASKNAME.phv. Every line is one record layout; on each parameter line the
+// label ("parameter  1", "parameter 18", ...) ends in column 73, after 12 columns of value, 2 of
+// flag, 4 for the "/ " that ends the line's read and the comment.
+#include "run/modified_task_file.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "model/ph_backcalculation.h"
+#include "run/results_files.h"
+#include "textio/free_format_reader.h"
+#include "textio/free_format_writer.h"
+#include "textio/record_layout.h"
+
+namespace {
+
+// The "/" ends the read of each line, so whatever follows it is a comment for the reader.
+constexpr std::string_view kSlash = "/ ";
+
+// Readings that differ by less than this count as equal in the blank-curve interpolation.
+constexpr double kSameReading = 1e-10;
+
+// TASKNAME.cin stays open from writeModifiedTask to writeBackCalculation.
+std::FILE* modifiedTaskFile = nullptr;
+
+// Point numbers of one curve in task-file order: inputOrder[m - first] is the point whose
+// pointInputIndex is m. Sized once for the largest task.
+int inputOrder[kPointCapacity];
+
+bool isPhMode(const CalibrationData& data) {
+  return paramNameText(data, kParamSlope) != "ln10RTzF";
+}
+
+double value(const CalibrationData& data, int p) {
+  return data.paramValue[p - 1];
+}
+int flag(const CalibrationData& data, int p) {
+  return data.paramFitted[p - 1];
+}
+
+void writeHeader(std::FILE* file, const CalibrationData& data) {
+  const bool phReading = isPhMode(data);
+  // Lines 5 to 7 follow the name of JH: "JH^p" in pH mode.
+  const bool phJunction = paramNameText(data, kParamJH).back() == 'p';
+  const std::string_view e0Name = paramNameText(data, kParamE0).substr(kParamNameLength - 2);
+
+  writeLayout(file, "(1P1E9.3,A9,A)",
+              {data.readingUncertainty, kSlash,
+               phReading ? "uncertainty of pHm" : "uncertainty of Em"});
+  writeLayout(file, "(1P1E7.1,1E8.1,A3,A)",
+              {data.volumeUncertaintyAbs, data.volumeUncertaintyRel, kSlash, "uncertainty of Vm"});
+
+  auto parameterLine = [&](std::string_view layout, int p, std::string_view comment,
+                           std::string_view label) {
+    writeLayout(file, layout, {value(data, p), flag(data, p), kSlash, comment, label});
+  };
+  parameterLine("(1P1E12.5,I2,A4,A,A52)", kParamPKw, "pKw", "parameter  1");
+  parameterLine("(1P1E12.5,I2,A4,A,A53)", kParamE0, e0Name, "parameter  2");
+  if (phJunction) {
+    parameterLine("(1P1E12.5,I2,A4,A,A49)", kParamSlope, "m(=-1)", "parameter  3");
+    parameterLine("(1P1E12.5,I2,A4,A,A51)", kParamJH, "JH^p", "parameter  4");
+    parameterLine("(1P1E12.5,I2,A4,A,A50)", kParamJOH, "JOH^p", "parameter  6");
+  } else {
+    parameterLine("(1P1E12.5,I2,A4,A,A38)", kParamSlope, "m(=ln(10)RT/(zF))", "parameter  3");
+    parameterLine("(1P1E12.5,I2,A4,A,A53)", kParamJH, "JH", "parameter  4");
+    parameterLine("(1P1E12.5,I2,A4,A,A52)", kParamJOH, "JOH", "parameter  6");
+  }
+  parameterLine("(1P1E12.5,I2,A4,A,A20)", kParamCBase, "c0 in mol/dm3 for the base solution",
+                "parameter 18");
+  parameterLine("(1P1E12.5,I2,A4,A,A16)", kParamCCO3, "c(CO32-) in mol/dm3 for the impuritites",
+                "parameter 19");
+  parameterLine("(1P1E12.5,I2,A4,A,A35)", kParamLgB1CO3, "log beta_1 for CO32-", "parameter 20");
+  parameterLine("(1P1E12.5,I2,A4,A,A35)", kParamLgB2CO3, "log beta_2 for CO32-", "parameter 21");
+
+  const int steps = data.protonationStepCount;
+  writeLayout(file, "(I2,A16,A)", {steps, kSlash, "number of given formation constants (<=9)"});
+  for (int j = 1; j <= steps; ++j) {
+    const int p = acidConstantParam(j);
+    writeLayout(file, "(1P1E12.5,I2,A4,A,I1,A,A25,I2)",
+                {value(data, p), flag(data, p), kSlash, "log beta_", j, " for the weak acid",
+                 "parameter ", p});
+  }
+}
+
+void writeCurve(std::FILE* file, const CalibrationData& data, int k) {
+  writeLayout(file, "(1P1E12.5,A6,A,I3)",
+              {data.curveRatioHA[k - 1], kSlash,
+               "H:A ratio in the weighted material (or 0) for curve", k});
+  auto parameterLine = [&](std::string_view layout, int p, std::string_view comment) {
+    writeLayout(file, layout, {value(data, p), flag(data, p), kSlash, comment, k, "parameter ", p});
+  };
+  parameterLine("(1P1E12.5,I2,A4,A,I2,A32,I2)", curveV0Param(k), "V0 in cm3 for curve");
+  parameterLine("(1P1E12.5,I2,A4,A,I2,A24,I2)", curveTH0Param(k), "+T(H)0 in mol/dm3 for curve");
+  parameterLine("(1P1E12.5,I2,A4,A,I2,A25,I2)", curveTA0Param(k), "T(A)0 in mol/dm3 for curve");
+  parameterLine("(1P1E12.5,I2,A4,A,I2,A15,I2)", curveShiftParam(k),
+                "shift in the measured E/pH for curve");
+
+  // The reader sorted the curve by volume; pointInputIndex puts the points back in the order of
+  // the task file, a permutation of the curve's own point numbers.
+  const int first = curveFirstPoint(data, k);
+  const int last = data.curveLastPoint[k - 1];
+  for (int i = first; i <= last; ++i) {
+    const int m = data.pointInputIndex[i - 1];
+    assert(m >= first && m <= last);
+    inputOrder[m - first] = i;
+  }
+  // The weight now in effect: the task file's w, times 1e-20 while the point is skipped.
+  const double ueSquared = data.readingUncertainty * data.readingUncertainty;
+  for (int m = first; m <= last; ++m) {
+    const int i = inputOrder[m - first];
+    writeLayout(file, "(1P1E11.5,E13.5,E9.1)",
+                {data.pointVolume[i - 1], data.pointReading[i - 1],
+                 data.pointWeightE[i - 1] * ueSquared});
+  }
+}
+
+// The reading of one conversion pair corrected by the blank curve: the fit's reading
+// corrections of the first pair of neighbouring blank points whose readings enclose it,
+// interpolated linearly in the reading. False when no pair encloses it.
+bool interpolateOnBlank(const CalibrationData& data, const FitResults& fit, double em,
+                        double& corrected) {
+  for (int i = data.blankFirstPoint; i < data.blankLastPoint; ++i) {
+    const double yi = data.pointReading[i - 1];
+    const double yNext = data.pointReading[i];
+    const bool encloses = (yi <= em && em <= yNext) || (em <= yi && yNext < em) ||
+                          std::fabs(em - yi) < kSameReading || std::fabs(em - yNext) < kSameReading;
+    if (!encloses) continue;
+    const double ei = fit.readingCorrection[i - 1];
+    const double eNext = fit.readingCorrection[i];
+    if (std::fabs(ei - eNext) < kSameReading) {
+      corrected = em + ei;
+    } else if (std::fabs(yi - yNext) < kSameReading) {
+      corrected = em + (eNext + ei) * 0.5;
+    } else {
+      corrected = em + eNext + (ei - eNext) * (em - yNext) / (yi - yNext);
+    }
+    return true;
+  }
+  return false;
+}
+
+void closeModifiedTaskFile() {
+  if (modifiedTaskFile != nullptr) std::fclose(modifiedTaskFile);
+  modifiedTaskFile = nullptr;
+}
+
+}  // namespace
+
+bool writeModifiedTask(const CalibrationData& data, const TaskTexts& texts) {
+  closeModifiedTaskFile();
+  modifiedTaskFile = createOutputFile(texts.cinFileName);
+  if (modifiedTaskFile == nullptr) return false;
+  writeHeader(modifiedTaskFile, data);
+  for (int k = 1; k <= data.curveCount; ++k) {
+    writeCurve(modifiedTaskFile, data, k);
+    if (k < data.curveCount) writeLayout(modifiedTaskFile, "(A6)", {"-1.0 /"});
+  }
+  return true;
+}
+
+bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
+                          const TaskTexts& texts) {
+  // The task file is closed at the end of the first cycle, so later cycles never convert again.
+  const bool convert = data.terminatorVolume < -999.0 && data.blankFirstPoint > 0 &&
+                       data.blankLastPoint > 0 && runState.taskReader.has_value() &&
+                       modifiedTaskFile != nullptr;
+  bool taskGoesOn = true;
+  if (convert) {
+    writeLayout(modifiedTaskFile, "(A9)", {"-1000.0 /"});
+    const double kw = std::pow(10.0, -value(data, kParamPKw));
+    const double e0 = value(data, kParamE0);
+    const double slope = value(data, kParamSlope);
+    const double jh = value(data, kParamJH);
+    const double joh = value(data, kParamJOH);
+    // Only positive flags count here: the junction terms are taken as fitted when their flags
+    // add up to more than 0.
+    const bool junctionFitted =
+        static_cast<long long>(flag(data, kParamJH)) + flag(data, kParamJOH) > 0;
+    const bool phMode = isPhMode(data);
+
+    std::FILE* phvFile = createOutputFile(texts.phvFileName);
+    if (phvFile == nullptr) {
+      taskGoesOn = false;
+    } else {
+      const char* suffix = junctionFitted
+                               ? (phMode ? " (from JH^p & JOH^p)" : " (from JH & JOH)")
+                               : " (from interpolation)";
+      if (phMode) {
+        writeLayout(phvFile, "(1A3,1A16,1A7,1A23,A)",
+                    {"Vm", "p[H]", "pHm", "pHc,Nernstian", suffix});
+      } else {
+        writeLayout(phvFile, "(1A3,1A16,1A6,1A23,A)", {"Vm", "p[H]", "Em", "Ec,Nernstian", suffix});
+      }
+
+      FreeFormatReader& reader = *runState.taskReader;
+      for (;;) {
+        double vm = 0.0;
+        double em = 0.0;
+        const int status = reader.readValues({vm, em}, true);
+        if (status < 0) break;  // the end of the file, also inside a pair, ends the section
+        if (status > 0) {
+          writeMessage({"Incorrect syntax for an experimental value."});
+          taskGoesOn = false;
+          break;
+        }
+        writeLayout(modifiedTaskFile, "(1P1E11.5,E13.5)", {vm, em});
+
+        double nernstian = 0.0;
+        const double pH = backcalculatePH(em, kw, e0, slope, 0.0, 1.0, 0.0, 1.0, nernstian);
+        if (junctionFitted) {
+          // The junction exponents are always 1.
+          double withJunction = 0.0;
+          backcalculatePH(em, kw, e0, slope, jh, 1.0, joh, 1.0, withJunction);
+          writeLayout(phvFile, "(1P1E10.4,0P1F10.4,1P2E13.5)", {vm, pH, em, withJunction});
+          continue;
+        }
+        double corrected = 0.0;
+        if (interpolateOnBlank(data, fit, em, corrected)) {
+          writeLayout(phvFile, "(1P1E10.4,0P1F10.4,1P2E13.5)", {vm, pH, em, corrected});
+        } else {
+          writeLayout(phvFile, "(1P1E10.4,0P1F10.4,1P1E13.5,A30)",
+                      {vm, pH, em, "Outside of calibrated range."});
+        }
+      }
+      std::fclose(phvFile);
+    }
+  }
+  closeModifiedTaskFile();
+  closeTaskFile();
+  return taskGoesOn;
+}
