@@ -10,8 +10,8 @@ namespace odr {
 
 int convergenceCode(const TrialResult& trial, double r, double sstol, double tau, double partol,
                     double pnorm) {
-  const bool sumOfSquares = r == 0.0 || (std::fabs(trial.actred) <= sstol &&
-                                         trial.prered <= sstol && trial.ratio <= 2.0);
+  const bool sumOfSquares =
+      r == 0.0 || (std::fabs(trial.actred) <= sstol && trial.prered <= sstol && trial.ratio <= 2.0);
   const bool parameters = tau <= partol * pnorm;
   return (sumOfSquares ? 1 : 0) + (parameters ? 2 : 0);
 }

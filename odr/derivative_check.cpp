@@ -111,9 +111,9 @@ bool checkOne(Fit& fit, Checker& checker, const CheckedDerivative& c, double pv,
       double pvpc, pvmc;
       if (!checker.evaluate(v, stc, pvpc)) return false;
       if (!checker.evaluate(v, -stc, pvmc)) return false;
-      const double curve = std::fabs((pvpc - pv) + (pvmc - pv)) / (stc * stc) +
-                           eta * (std::fabs(pvpc) + std::fabs(pvmc) + 2.0 * std::fabs(pv)) /
-                               (stc * stc);
+      const double curve =
+          std::fabs((pvpc - pv) + (pvmc - pv)) / (stc * stc) +
+          eta * (std::fabs(pvpc) + std::fabs(pvmc) + 2.0 * std::fabs(pv)) / (stc * stc);
       // Finite precision: the smallest step whose rounding error stays below the tolerance.
       double st = eta * (std::fabs(pv) + std::fabs(pvp)) / (tol * std::fabs(d));
       if (st > 0.1 * std::fabs(st0)) st = std::max(st, 100.0 * std::fabs(st0));
@@ -144,9 +144,8 @@ bool checkOne(Fit& fit, Checker& checker, const CheckedDerivative& c, double pv,
         difference = std::min(difference, std::fabs(fd - d) / std::fabs(d));
         if (std::fabs(fd - d) <= tol * std::fabs(d)) {
           code = 0;
-        } else if (std::fabs(st * (fd - d)) <
-                   2.0 * eta * (std::fabs(pv) + std::fabs(pvs)) +
-                       curve * (eps * typ) * (eps * typ)) {
+        } else if (std::fabs(st * (fd - d)) < 2.0 * eta * (std::fabs(pv) + std::fabs(pvs)) +
+                                                  curve * (eps * typ) * (eps * typ)) {
           code = 5;
         }
       }

@@ -57,7 +57,9 @@ int countFitted(int np, const int* ifixb) {
   return count;
 }
 
-bool validLeading(int ld, int required) { return ld == 1 || ld >= required; }
+bool validLeading(int ld, int required) {
+  return ld == 1 || ld >= required;
+}
 
 // The banner precedes the first report of a call on each stream.
 struct BannerState {
@@ -114,8 +116,8 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
            const double* wd, int ldwd, int ld2wd, const int* ifixb, const int* ifixx, int ldifx,
            int job, int ndigit, double taufac, double sstol, double partol, int maxit, int iprint,
            int lunerr, int lunrpt, const double* stpb, const double* stpd, int ldstpd,
-           const double* sclb, const double* scld, int ldscld, double* work, int lwork,
-           int* iwork, int liwork, int& info) {
+           const double* sclb, const double* scld, int ldscld, double* work, int lwork, int* iwork,
+           int liwork, int& info) {
   using namespace odr;
   info = 0;
   const JobDigits digits = decodeJob(job);
@@ -131,9 +133,8 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
   const int npp = countFitted(np, ifixb);
   const WorkPositions wp = workPositions(n, 1, np, 1, std::max(ldwe, 1), std::max(ld2we, 1), true);
   const IntWorkPositions ip = intWorkPositions(1, np, 1);
-  InputSummary input{0,      n,      m,     np,    nq,     npp,   ldy,
-                     ldx,    ldwe,   ld2we, ldwd,  ld2wd,  ldifx, ldstpd,
-                     ldscld, lwork,  wp.lwkmn, liwork, ip.liwkmn, job};
+  InputSummary input{0,    n,     m,     np,     nq,     npp,   ldy,      ldx,    ldwe,      ld2we,
+                     ldwd, ld2wd, ldifx, ldstpd, ldscld, lwork, wp.lwkmn, liwork, ip.liwkmn, job};
   auto refuse = [&](int code) {
     info = code;
     input.info = code;
@@ -456,8 +457,8 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
         sumSq += deltaSumOfSquares(fit, fit.deltan());
         trial.rnew = std::sqrt(sumSq);
       }
-      trial.actred = 0.1 * trial.rnew < fit.r ? 1.0 - (trial.rnew / fit.r) * (trial.rnew / fit.r)
-                                               : -1.0;
+      trial.actred =
+          0.1 * trial.rnew < fit.r ? 1.0 - (trial.rnew / fit.r) * (trial.rnew / fit.r) : -1.0;
       trial.ratio = trial.prered != 0.0 ? trial.actred / trial.prered : 0.0;
 
       bool fromSaved = false;
@@ -507,13 +508,13 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
       const bool due = reportEvery > 0 && (niter - 1) % reportEvery == 0;
       if (due && (accepted || info != 0)) {
         fit.expandBeta(fit.betac());
-        const IterationLine line{niter,         fit.intAt(ip.nfevi),
-                                 fit.r * fit.r, trial.actred,
-                                 trial.prered,  fit.pnorm != 0.0 ? fit.tau / fit.pnorm : fit.tau,
+        const IterationLine line{niter,           fit.intAt(ip.nfevi),
+                                 fit.r * fit.r,   trial.actred,
+                                 trial.prered,    fit.pnorm != 0.0 ? fit.tau / fit.pnorm : fit.tau,
                                  fit.alpha == 0.0};
-        for (auto [out, form] : {std::pair{iterationReports.primary, iterationReports.primaryForm},
-                                 std::pair{iterationReports.secondary,
-                                           iterationReports.secondaryForm}}) {
+        for (auto [out, form] :
+             {std::pair{iterationReports.primary, iterationReports.primaryForm},
+              std::pair{iterationReports.secondary, iterationReports.secondaryForm}}) {
           if (out == nullptr || form == 0) continue;
           banner.ensure(out);
           if (!iterationHeaderWritten) writeIterationHeader(out, form);
@@ -617,13 +618,23 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
   }
 
   const ReportTargets final = targetsFor(fit, fit.iprint % 10);
-  for (auto [out, form] :
-       {std::pair{final.primary, final.primaryForm}, std::pair{final.secondary, final.secondaryForm}}) {
+  for (auto [out, form] : {std::pair{final.primary, final.primaryForm},
+                           std::pair{final.secondary, final.secondaryForm}}) {
     if (out == nullptr || form == 0) continue;
     banner.ensure(out);
-    FinalState state{info,          niter,  fit.intAt(ip.nfevi), fit.intAt(ip.njevi), irank,
-                     fit.istop,     rcond,  sFinal,              sDelta,              sEps,
-                     covarianceComputed, digits.covariance == 1, !haveFactorisation};
+    FinalState state{info,
+                     niter,
+                     fit.intAt(ip.nfevi),
+                     fit.intAt(ip.njevi),
+                     irank,
+                     fit.istop,
+                     rcond,
+                     sFinal,
+                     sDelta,
+                     sEps,
+                     covarianceComputed,
+                     digits.covariance == 1,
+                     !haveFactorisation};
     writeFinalSummary(out, fit, form, state);
   }
 }

@@ -14,8 +14,8 @@ int callModel(Fit& fit, const double* fullBeta, const double* xplusd, int ideval
   int istop = 0;
   // ODRPACK hands FCN its derivative blocks with leading dimension n; they are only written
   // when IDEVAL asks for them.
-  fit.fcn(fit.n, 1, fit.np, 1, fit.n, 1, fit.np, fullBeta, xplusd, fit.ifixb, fit.ifixx,
-          fit.ldifx, ideval, f, fit.fjacb(), fit.fjacd(), istop);
+  fit.fcn(fit.n, 1, fit.np, 1, fit.n, 1, fit.np, fullBeta, xplusd, fit.ifixb, fit.ifixx, fit.ldifx,
+          ideval, f, fit.fjacb(), fit.fjacd(), istop);
   fit.istop = istop;
   fit.intAt(fit.ip.istopi) = istop;
   return istop;

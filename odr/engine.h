@@ -47,13 +47,20 @@ struct ReportChoice {
 
 inline ReportChoice reportChoice(int digit) {
   switch (digit) {
-    case 1: return {1, 0};
-    case 2: return {2, 0};
-    case 3: return {1, 1};
-    case 4: return {2, 1};
-    case 5: return {1, 2};
-    case 6: return {2, 2};
-    default: return {0, 0};
+    case 1:
+      return {1, 0};
+    case 2:
+      return {2, 0};
+    case 3:
+      return {1, 1};
+    case 4:
+      return {2, 1};
+    case 5:
+      return {1, 2};
+    case 6:
+      return {2, 2};
+    default:
+      return {0, 0};
   }
 }
 

@@ -11,9 +11,13 @@
 
 namespace odr {
 
-double forwardStepDefault(int neta) { return std::pow(10.0, -static_cast<double>(neta) / 2.0 - 2.0); }
+double forwardStepDefault(int neta) {
+  return std::pow(10.0, -static_cast<double>(neta) / 2.0 - 2.0);
+}
 
-double centralStepDefault(int neta) { return std::pow(10.0, -static_cast<double>(neta) / 3.0); }
+double centralStepDefault(int neta) {
+  return std::pow(10.0, -static_cast<double>(neta) / 3.0);
+}
 
 double typicalSize(double value, double scale) {
   return value != 0.0 ? std::fabs(value) : 1.0 / std::fabs(scale);

@@ -17,8 +17,8 @@
 // ISTOP: 0 accepted, > 0 this trial vector is refused, < 0 stop the regression.
 using OdrModelFunction = void (*)(int n, int m, int np, int nq, int ldn, int ldm, int ldnp,
                                   const double* beta, const double* xplusd, const int* ifixb,
-                                  const int* ifixx, int ldifx, int ideval, double* f,
-                                  double* fjacb, double* fjacd, int& istop);
+                                  const int* ifixx, int ldifx, int ideval, double* f, double* fjacb,
+                                  double* fjacd, int& istop);
 
 // Weighted orthogonal distance regression (ODRPACK 2.01's DODRC), 39 arguments in order.
 // BETA holds the starting values and receives the estimates; WORK and IWORK hold every result
@@ -33,8 +33,8 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
            const double* wd, int ldwd, int ld2wd, const int* ifixb, const int* ifixx, int ldifx,
            int job, int ndigit, double taufac, double sstol, double partol, int maxit, int iprint,
            int lunerr, int lunrpt, const double* stpb, const double* stpd, int ldstpd,
-           const double* sclb, const double* scld, int ldscld, double* work, int lwork,
-           int* iwork, int liwork, int& info);
+           const double* sclb, const double* scld, int ldscld, double* work, int lwork, int* iwork,
+           int liwork, int& info);
 
 // The 1-based positions of the results and scratch blocks in DODRC's WORK. ISODR is true for
 // orthogonal distance regression, false for ordinary least squares. LWKMN is the minimum LWORK.

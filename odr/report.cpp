@@ -21,19 +21,30 @@ struct D {
   }
 };
 
-const char* methodName() { return "ODR"; }
+const char* methodName() {
+  return "ODR";
+}
 
 const char* assessment(int code) {
   switch (code) {
-    case -1: return "unchecked (fixed)";
-    case 0: return "verified";
-    case 1: return "questionable (see note 1)";
-    case 2: return "questionable (see note 2)";
-    case 3: return "questionable (see note 3)";
-    case 4: return "questionable (see note 4)";
-    case 5: return "questionable (see note 5)";
-    case 6: return "questionable (see note 6)";
-    default: return "*bad* (see note 7)";
+    case -1:
+      return "unchecked (fixed)";
+    case 0:
+      return "verified";
+    case 1:
+      return "questionable (see note 1)";
+    case 2:
+      return "questionable (see note 2)";
+    case 3:
+      return "questionable (see note 3)";
+    case 4:
+      return "questionable (see note 4)";
+    case 5:
+      return "questionable (see note 5)";
+    case 6:
+      return "questionable (see note 6)";
+    default:
+      return "*bad* (see note 7)";
   }
 }
 
@@ -78,7 +89,8 @@ void writeInputErrors(std::FILE* out, const InputSummary& in) {
                    "   orthogonal distance regression (units digit 0) without restart.\n",
                    in.job < 0 ? 0 : in.job);
     }
-    if (rest / 1000 % 10) std::fprintf(out, "   N = %d: the number of observations must be at least 1.\n", in.n);
+    if (rest / 1000 % 10)
+      std::fprintf(out, "   N = %d: the number of observations must be at least 1.\n", in.n);
     if (rest / 100 % 10)
       std::fprintf(out, "   M = %d: exactly one explanatory variable is supported.\n", in.m);
     if (rest / 10 % 10)
@@ -197,14 +209,12 @@ void writeDerivativeCheck(std::FILE* out, Fit& fit, int nrow) {
   const int neta = fit.intAt(fit.ip.netai);
   std::fprintf(out, "\n     Reliable digits in the model's values:   %3d  (%s)\n",
                neta < 0 ? -neta : neta, neta < 0 ? "estimated by ODRPACK" : "supplied by user");
-  std::fprintf(out, "     Digits of agreement required (NTOL):     %3d\n",
-               fit.intAt(fit.ip.ntoli));
+  std::fprintf(out, "     Digits of agreement required (NTOL):     %3d\n", fit.intAt(fit.ip.ntoli));
   std::fprintf(out, "     Checked at row %d, where X(%d,1) = %s\n", nrow + 1, nrow + 1,
                D(fit.x[nrow], 8).text);
 }
 
-void writeInitialSummary(std::FILE* out, Fit& fit, int form, double s, double sDelta,
-                         double sEps) {
+void writeInitialSummary(std::FILE* out, Fit& fit, int form, double s, double sDelta, double sEps) {
   const int n = fit.n;
   const JobDigits& j = fit.job;
   std::fprintf(out, "\n *** Initial summary for fit by method of %s ***\n", methodName());
@@ -224,16 +234,13 @@ void writeInitialSummary(std::FILE* out, Fit& fit, int form, double s, double sD
                j.covariance == 0   ? "covariance from derivatives re-evaluated at the solution"
                : j.covariance == 1 ? "covariance from the derivatives of the last iteration"
                                    : "no covariance matrix");
-  const int summary = fit.intAt(fit.ip.msgbi) > fit.intAt(fit.ip.msgdi)
-                          ? fit.intAt(fit.ip.msgbi)
-                          : fit.intAt(fit.ip.msgdi);
+  const int summary = fit.intAt(fit.ip.msgbi) > fit.intAt(fit.ip.msgdi) ? fit.intAt(fit.ip.msgbi)
+                                                                        : fit.intAt(fit.ip.msgdi);
   if (j.derivatives >= 2) {
-    std::fprintf(out, "              D = %d: derivatives supplied by the user, %s\n",
-                 j.derivatives,
-                 j.derivatives == 2
-                     ? (summary == 0 ? "checked: results appear correct"
-                                     : "checked: results appear questionable")
-                     : "not checked");
+    std::fprintf(out, "              D = %d: derivatives supplied by the user, %s\n", j.derivatives,
+                 j.derivatives == 2 ? (summary == 0 ? "checked: results appear correct"
+                                                    : "checked: results appear questionable")
+                                    : "not checked");
   } else {
     std::fprintf(out, "              D = %d: derivatives by %s differences\n", j.derivatives,
                  j.derivatives == 1 ? "central" : "forward");
@@ -272,8 +279,7 @@ void writeInitialSummary(std::FILE* out, Fit& fit, int form, double s, double sD
                  fixed ? "yes" : "no", fixed ? "      ---" : D(fit.ssf()[k], 2).text, last);
   }
   std::fprintf(out, "\n --- Explanatory variable and delta weight summary:\n\n");
-  std::fprintf(out,
-               "       Index      X(I,J)  DELTA(I,J)    Fixed     Scale    Weight   %s\n\n",
+  std::fprintf(out, "       Index      X(I,J)  DELTA(I,J)    Fixed     Scale    Weight   %s\n\n",
                j.derivatives >= 2 ? "Derivative assessment" : "Relative step");
   for (int row : {0, n - 1}) {
     const bool fixed = fit.fixedX(row);
@@ -288,8 +294,8 @@ void writeInitialSummary(std::FILE* out, Fit& fit, int form, double s, double sD
       }
     }
     std::fprintf(out, "    %5d,1 %s %s   %-3s %s %s   %s\n", row + 1, D(fit.x[row], 3).text,
-                 D(fit.delta()[row], 2).text, fixed ? "yes" : "no",
-                 D(fit.deltaScale(row), 2).text, D(fit.deltaWeight(row), 2).text, last);
+                 D(fit.delta()[row], 2).text, fixed ? "yes" : "no", D(fit.deltaScale(row), 2).text,
+                 D(fit.deltaWeight(row), 2).text, last);
     if (n == 1) break;
   }
   std::fprintf(out, "\n --- Response variable and epsilon weight summary:\n\n");
@@ -310,9 +316,9 @@ void writeIterationHeader(std::FILE* out, int form) {
 }
 
 void writeIterationLine(std::FILE* out, Fit& fit, int form, const IterationLine& line) {
-  std::fprintf(out, "\n  %6d %8d %s  %s  %s  %s  %s", line.iteration, line.nfev,
-               D(line.s, 5).text, D(line.actred, 4).text, D(line.prered, 4).text,
-               D(line.tauOverPnorm, 3).text, line.gaussNewton ? "YES" : " NO");
+  std::fprintf(out, "\n  %6d %8d %s  %s  %s  %s  %s", line.iteration, line.nfev, D(line.s, 5).text,
+               D(line.actred, 4).text, D(line.prered, 4).text, D(line.tauOverPnorm, 3).text,
+               line.gaussNewton ? "YES" : " NO");
   if (form < 2) {
     std::fprintf(out, "\n");
     return;
@@ -340,12 +346,12 @@ double studentTQuantile(double p, int dof) {
   if (p != 0.5) {
     const double r = p < 0.5 ? p : 1.0 - p;
     const double t = std::sqrt(-2.0 * std::log(r));
-    const double num = -0.322232431088 +
-                       t * (-1.0 + t * (-0.342242088547 +
-                                        t * (-0.0204231210245 + t * -0.453642210148e-4)));
-    const double den = 0.0993484626060 +
-                       t * (0.588581570495 +
-                            t * (0.531103462366 + t * (0.103537752850 + t * 0.38560700634e-2)));
+    const double num =
+        -0.322232431088 +
+        t * (-1.0 + t * (-0.342242088547 + t * (-0.0204231210245 + t * -0.453642210148e-4)));
+    const double den =
+        0.0993484626060 +
+        t * (0.588581570495 + t * (0.531103462366 + t * (0.103537752850 + t * 0.38560700634e-2)));
     z = t + num / den;
     if (p < 0.5) z = -z;
   }
@@ -406,10 +412,15 @@ void writeFinalSummary(std::FILE* out, Fit& fit, int form, const FinalState& st)
   } else if (info < 10000) {
     std::fprintf(out, "the fit stopped with a warning:\n");
     std::fprintf(out, "                    D = %d: %s\n", reason, reasonText);
-    if (info / 10 % 10 == 1) std::fprintf(out, "                    C = 1: the problem is not of full rank at the solution.\n");
-    if (info / 10 % 10 == 2) std::fprintf(out, "                    C = 2: the problem has zero rank at the solution.\n");
-    if (info / 100 % 10 == 1) std::fprintf(out, "                    B = 1: the model refused the last trial point.\n");
-    if (info / 1000 % 10 == 1) std::fprintf(out, "                    A = 1: a user-supplied derivative is questionable.\n");
+    if (info / 10 % 10 == 1)
+      std::fprintf(out,
+                   "                    C = 1: the problem is not of full rank at the solution.\n");
+    if (info / 10 % 10 == 2)
+      std::fprintf(out, "                    C = 2: the problem has zero rank at the solution.\n");
+    if (info / 100 % 10 == 1)
+      std::fprintf(out, "                    B = 1: the model refused the last trial point.\n");
+    if (info / 1000 % 10 == 1)
+      std::fprintf(out, "                    A = 1: a user-supplied derivative is questionable.\n");
   } else {
     std::fprintf(out, "the fit stopped with an error (see the error report).\n");
   }
@@ -435,7 +446,8 @@ void writeFinalSummary(std::FILE* out, Fit& fit, int form, const FinalState& st)
   std::fprintf(out, "\n --- Estimated BETA(J), J = 1, ..., NP:\n\n");
   if (st.covarianceComputed) {
     const double t = studentTQuantile(0.975, idf);
-    std::fprintf(out, "                    BETA      S.D. BETA    ---- 95%%  Confidence Interval ----\n\n");
+    std::fprintf(
+        out, "                    BETA      S.D. BETA    ---- 95%%  Confidence Interval ----\n\n");
     for (int k = 0; k < fit.np; ++k) {
       if (status[k] == 0) {
         std::fprintf(out, "      %5d %s      fixed\n", k + 1, D(fit.beta[k], 8).text);

@@ -27,8 +27,7 @@ void writeStopError(std::FILE* out, int info);
 void writeDerivativeCheck(std::FILE* out, Fit& fit, int nrow);
 
 // form: 1 short, 2 long. The sums are those at the starting point.
-void writeInitialSummary(std::FILE* out, Fit& fit, int form, double s, double sDelta,
-                         double sEps);
+void writeInitialSummary(std::FILE* out, Fit& fit, int form, double s, double sDelta, double sEps);
 
 struct IterationLine {
   int iteration;
