@@ -43,8 +43,14 @@ struct Value {
 void store(const ReadTarget& target, const Value& value) {
   switch (target.kind()) {
     case ReadTarget::Kind::Integer:
-    case ReadTarget::Kind::Logical:
       *target.integer() = value.integer;
+      break;
+    case ReadTarget::Kind::Logical:
+      if (target.flag() != nullptr) {
+        *target.flag() = value.integer != 0;
+      } else {
+        *target.integer() = value.integer;
+      }
       break;
     case ReadTarget::Kind::Real:
       *target.real() = value.real;
@@ -66,6 +72,13 @@ ReadTarget ReadTarget::logical(int& value) {
   ReadTarget target;
   target.kind_ = Kind::Logical;
   target.integer_ = &value;
+  return target;
+}
+
+ReadTarget ReadTarget::logical(bool& value) {
+  ReadTarget target;
+  target.kind_ = Kind::Logical;
+  target.flag_ = &value;
   return target;
 }
 

@@ -28,6 +28,7 @@ class ReadTarget {
 
   // A logical target: true is stored as 1, false as 0.
   static ReadTarget logical(int& value);
+  static ReadTarget logical(bool& value);
   // A text target of fixed length: the value is copied from the left, blank padded or cut.
   static ReadTarget text(char* chars, int length);
   // A text target whose fixed length is the string's current size.
@@ -39,6 +40,7 @@ class ReadTarget {
 
   Kind kind() const { return kind_; }
   int* integer() const { return integer_; }
+  bool* flag() const { return flag_; }
   double* real() const { return real_; }
   char* textChars() const { return text_; }
   int textLength() const { return textLength_; }
@@ -47,6 +49,7 @@ class ReadTarget {
   ReadTarget() = default;
   Kind kind_ = Kind::Integer;
   int* integer_ = nullptr;
+  bool* flag_ = nullptr;  // a logical target held as bool
   double* real_ = nullptr;
   char* text_ = nullptr;
   int textLength_ = 0;

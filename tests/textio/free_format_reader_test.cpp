@@ -583,4 +583,25 @@ TEST(FreeFormatReader, AnEditorCommandFillsAWholeLongText) {
   std::fclose(file);
 }
 
+TEST(FreeFormatReader, ALogicalHeldAsBool) {
+  std::FILE* file = fileHolding(".TRUE. F\n");
+  ASSERT_NE(file, nullptr);
+  FreeFormatReader reader(file);
+  bool first = false, second = true;
+  EXPECT_EQ(reader.readValues({ReadTarget::logical(first), ReadTarget::logical(second)}, false), 0);
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  std::fclose(file);
+}
+
+TEST(FreeFormatReader, AFailingFileIsReportedLikeAWrongValue) {
+  // A directory opens for reading on Linux, but every read from it fails.
+  std::FILE* file = std::fopen("/", "r");
+  ASSERT_NE(file, nullptr);
+  FreeFormatReader reader(file);
+  double value = 3.0;
+  EXPECT_GT(reader.readValues({value}, false), 0);
+  EXPECT_EQ(value, 3.0);
+  std::fclose(file);
+}
 }  // namespace
