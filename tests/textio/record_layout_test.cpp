@@ -81,6 +81,12 @@ const LayoutCase kWorkedLines[] = {
     {"a_repeat_count_of_one", "(1A3)", {"xy"}, " xy"},
     {"blanks_owed_at_the_end_are_not_written", "(I2,5X)", {7}, " 7"},
     {"a_literal_only_layout", "(1X,5Habcde)", {}, " abcde"},
+    {"parentheses_inside_a_literal", "(9HCurve(s):)", {}, "Curve(s):"},
+    {"literal_then_text_at_its_length",
+     "(20H***** Used version: ,A)",
+     {"1.0"},
+     "***** Used version: 1.0"},
+    {"lower_case_items", "(1x,a3,i2)", {"ab", 5}, "  ab 5"},
 };
 
 class WritesWorkedLines : public testing::TestWithParam<LayoutCase> {};
