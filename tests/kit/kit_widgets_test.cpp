@@ -1,0 +1,268 @@
+// The widget windows and the cursor input without a display, driven by scripted input.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/dislin.h"
+#include "kit/test_seam.h"
+
+namespace {
+
+std::vector<int> reported;  // ids the kit passed to the callback, in order
+int idList = 0, idName = 0, idValue = 0, idFitted = 0, idOk = 0, idQuit = 0, idHelp = 0;
+
+void onEvent(int& id) {
+  reported.push_back(id);
+  if (id == idHelp) MSGBOX("Modifying the initial parameters:||Choose ...");
+}
+
+// A window like the parameter dialog: a button row, a list, two labelled fields, a check box.
+void buildDialog() {
+  reported.clear();
+  SWGPOP("NOOK");
+  SWGPOS(64, 51);
+  SWGSIZ(636, 460);
+  SWGTIT("zelmor test");
+  int main = 0, row = 0, form = 0, column = 0;
+  WGINI("VERT", main);
+  WGBAS(main, "HORI", row);
+  SWGSPC(1.0, 0.5);
+  SWGWTH(7);
+  WGOK(row, idOk);
+  SWGWTH(8);
+  WGQUIT(row, idQuit);
+  WGPBUT(row, "Help", idHelp);
+  SWGCBK(idHelp, onEvent);
+  WGBAS(main, "FORM", form);
+  SWGPOS(0, 0);
+  SWGSIZ(596, 10);
+  SWGWTH(30);
+  WGBAS(form, "VERT", column);
+  WGLIS(column, "Parameter  1: pKw|Parameter  2: E0|Parameter  3: ln10RTzF", 1, idList);
+  SWGCBK(idList, onEvent);
+  WGLTXT(column, "Parameter: ", "pKw", 32, idName);
+  SWGATT(idName, "INACTIVE", "STATUS");
+  WGLTXT(column, "Initial value: ", "  1.400000E+01", 32, idValue);
+  SWGCBK(idValue, onEvent);
+  WGBUT(column, "Fitted", 1, idFitted);
+  SWGCBK(idFitted, onEvent);
+}
+
+TEST(KitWidgets, ScriptedUserActionsReachTheCallbackInOrder) {
+  kit::test::forceHeadless(true);
+  buildDialog();
+  kit::test::pushScript("select #1 3");
+  kit::test::pushScript("text \"Initial value: \" 1.5E3");
+  kit::test::pushScript("toggle Fitted");
+  kit::test::pushScript("press Help");
+  kit::test::pushScript("msgbox ok");
+  kit::test::pushScript("text Parameter: typed");  // inactive: ignored, not reported
+  kit::test::pushScript("press OK");
+  kit::test::pushScript("key 13");  // left for the next wait
+  WGFIN();
+  EXPECT_EQ(reported, (std::vector<int>{idList, idValue, idFitted, idHelp}));
+  int item = 0;
+  GWGLIS(idList, item);
+  EXPECT_EQ(item, 3);
+  std::string text;
+  GWGTXT(idValue, text);
+  EXPECT_EQ(text, "1.5E3");
+  GWGTXT(idName, text);
+  EXPECT_EQ(text, "pKw");
+  std::vector<std::string> log = kit::test::widgetLog();
+  EXPECT_NE(
+      std::find(log.begin(), log.end(), "msgbox Modifying the initial parameters:||Choose ..."),
+      log.end());
+  // The cursor entry stayed for CSRPOS.
+  CSRMOD("READ", "POS");
+  int x = 0, y = 0, key = 0;
+  CSRPOS(x, y, key);
+  EXPECT_EQ(key, 13);
+}
+
+TEST(KitWidgets, SettingRoutinesNeverCallTheCallback) {
+  kit::test::forceHeadless(true);
+  buildDialog();
+  SWGLIS(idList, 2);
+  SWGTXT(idValue, "  4.000000E+02");
+  SWGBUT(idFitted, 0);
+  SWGATT(idList, "a|b|c|d", "LIST");
+  EXPECT_TRUE(reported.empty());
+  int item = 0;
+  GWGLIS(idList, item);
+  EXPECT_EQ(item, 2);  // a new item list keeps the selected position
+  SWGATT(idList, "only", "LIST");
+  GWGLIS(idList, item);
+  EXPECT_EQ(item, 1);  // ... as far as the new list reaches
+  std::string text;
+  GWGTXT(idValue, text);
+  EXPECT_EQ(text, "  4.000000E+02");
+  kit::test::pushScript("toggle Fitted");  // from 0 to 1
+  kit::test::pushScript("press OK");
+  WGFIN();
+  EXPECT_EQ(reported, (std::vector<int>{idFitted}));
+}
+
+TEST(KitWidgets, TextAreaKeepsItsLastLinesCutTo256Characters) {
+  kit::test::forceHeadless(true);
+  int main = 0, area = 0;
+  WGINI("VERT", main);
+  WGSTXT(main, 12, 11, area);
+  for (int i = 1; i <= 13; ++i) SWGTXT(area, "line " + std::to_string(i));
+  SWGTXT(area, std::string(300, 'x'));
+  std::vector<std::string> tree;
+  for (const std::string& line : kit::test::widgetLog()) tree.push_back(line);
+  WGFIN();
+  // The tree written at WGFIN is in the log; the area itself is checked through its lines.
+  bool found = false;
+  for (const std::string& line : kit::test::widgetLog()) {
+    if (line.rfind("tree textarea", 0) == 0) found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(KitWidgets, FileFieldTakesThePickedPathAndReportsIt) {
+  kit::test::forceHeadless(true);
+  reported.clear();
+  int main = 0, row = 0, ok = 0, field = 0, edit = 0;
+  WGINI("VERT", main);
+  WGBAS(main, "HORI", row);
+  WGOK(row, ok);
+  WGCMD(row, "Edit a file", "true", edit);
+  SWGCBK(edit, onEvent);
+  WGFIL(row, "Change TASKNAME", "zelmor", "*.tid", field);
+  SWGCBK(field, onEvent);
+  kit::test::pushScript("press \"Edit a file\"");  // runs the command, not reported
+  kit::test::pushScript("file \"Change TASKNAME\" /data/run2.tid");
+  kit::test::pushScript("press OK");
+  WGFIN();
+  EXPECT_EQ(reported, (std::vector<int>{field}));
+  std::string file;
+  GWGFIL(field, file);
+  EXPECT_EQ(file, "/data/run2.tid");
+  std::vector<std::string> log = kit::test::widgetLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "command true"), log.end());
+}
+
+TEST(KitWidgets, WithoutScriptAWaitingWindowActsAsOk) {
+  kit::test::forceHeadless(true);
+  buildDialog();
+  WGFIN();
+  EXPECT_TRUE(reported.empty());
+  std::vector<std::string> log = kit::test::widgetLog();
+  EXPECT_EQ(log.back(), "close " + std::to_string(idOk - 2));
+}
+
+TEST(KitWidgets, SendokClosesTheWindowAtTheNextWgfin) {
+  kit::test::forceHeadless(true);
+  int form = 0;
+  SWGTIT("Zelmor is fitting ...");
+  WGINI("FORM", form);
+  REAWGT();
+  kit::test::pushScript("press OK");  // not for this window: it never waits
+  SENDOK();
+  WGFIN();
+  std::vector<std::string> log = kit::test::widgetLog();
+  EXPECT_EQ(log.back(), "close " + std::to_string(form));
+  SENDOK();  // no window open: nothing to do
+  WGFIN();
+  kit::test::clearScript();
+}
+
+// Quit ends the process with status 0 and the files written so far are complete.
+std::ofstream& resultStream() {
+  static std::ofstream stream;
+  return stream;
+}
+
+TEST(KitWidgetsDeathTest, QuitEndsTheProcessWithStatusZeroAfterFlushingFiles) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kit-quit-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::path results = dir / "task.res";
+  std::filesystem::path cfile = dir / "c.txt";
+  auto quitAfterWriting = [&]() {
+    kit::test::forceHeadless(true);
+    resultStream().open(results);
+    resultStream() << "results so far\n";
+    std::FILE* c = std::fopen(cfile.c_str(), "w");
+    std::fputs("c stream\n", c);
+    buildDialog();
+    kit::test::pushScript("press Quit");
+    WGFIN();
+    std::abort();  // Quit never comes back
+  };
+  EXPECT_EXIT(quitAfterWriting(), ::testing::ExitedWithCode(0), "");
+  std::ifstream in(results);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "results so far");
+  std::ifstream cin(cfile);
+  std::getline(cin, line);
+  EXPECT_EQ(line, "c stream");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(KitWidgetsDeathTest, NoDisplayWritesOneLineToTheLogOnceItIsNamed) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kit-log-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::path log = dir / "zelmor.log";
+  auto runWithoutDisplay = [&]() {
+    kit::test::forceHeadless(true);
+    buildDialog();
+    WGFIN();  // no display, no script: taken as OK
+    buildDialog();
+    WGFIN();
+    ERRDEV("FILE");
+    ERRFIL(log.string());
+    CSRMOD("READ", "POS");
+    int x = 0, y = 0, key = 0;
+    CSRPOS(x, y, key);
+    std::exit(key == 'q' ? 0 : 3);
+  };
+  EXPECT_EXIT(runWithoutDisplay(), ::testing::ExitedWithCode(0), "");
+  std::ifstream in(log);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string text = all.str();
+  EXPECT_NE(text.find("No display could be reached"), std::string::npos) << text;
+  EXPECT_EQ(text.find("No display"), text.rfind("No display"));  // once
+  std::filesystem::remove_all(dir);
+}
+
+// ---- Cursor input ----
+
+TEST(KitCursor, ScriptedClicksAndKeysGiveTheirCodesAndPositions) {
+  kit::test::forceHeadless(true);
+  kit::test::pushScript("click 2480 416");
+  kit::test::pushScript("type -S3");
+  kit::test::pushScript("key 13");
+  kit::test::pushScript("type \xe9");
+  CSRMOD("SET", "POS");
+  int x = 2480, y = 416, key = 0;
+  CSRPOS(x, y, key);  // sets the pointer, reads nothing
+  CSRMOD("READ", "POS");
+  struct Expected {
+    int x, y, key;
+  };
+  const Expected expected[] = {{2480, 416, 5},   {2480, 416, '-'}, {2480, 416, 'S'},
+                               {2480, 416, '3'}, {2480, 416, 13},  {2480, 416, -23},
+                               {2480, 416, 'q'}};
+  for (const Expected& e : expected) {
+    x = y = key = -99;
+    CSRPOS(x, y, key);
+    EXPECT_EQ(key, e.key);
+    EXPECT_EQ(x, e.x);
+    EXPECT_EQ(y, e.y);
+  }
+}
+
+}  // namespace

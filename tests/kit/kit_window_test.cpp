@@ -1,0 +1,283 @@
+// The kit's real windows under an X server (Xvfb without a window manager): user actions made with
+// xdotool reach the callbacks, the drawing widget shows the page, the cursor input reports page
+// coordinates and key codes, and Quit ends the process with status 0.
+#include <gtest/gtest.h>
+#include <unistd.h>
+// X headers after gtest: their macros (None, Bool, Status) would meet gtest's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <Xm/List.h>
+#include <Xm/Xm.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kit/dislin.h"
+#include "kit/test_seam.h"
+#include "kit/widgets.h"
+#include "kit/x11_display.h"
+
+namespace {
+
+bool haveDisplay() {
+  int w = 0, h = 0;
+  GETSCR(w, h);
+  return w > 0 && h > 0 && std::system("command -v xdotool >/dev/null 2>&1") == 0;
+}
+
+Widget widgetOf(int id) {
+  return static_cast<Widget>(kit::findWidget(id)->native);
+}
+
+// The screen position of a point of a widget.
+void screenPoint(Widget w, int x, int y, int& sx, int& sy) {
+  Window child = 0;
+  Display* dpy = kit::openDisplay();
+  XTranslateCoordinates(dpy, XtWindow(w), DefaultRootWindow(dpy), x, y, &sx, &sy, &child);
+}
+
+void centreOf(int id, int& sx, int& sy) {
+  Widget w = widgetOf(id);
+  Dimension width = 0, height = 0;
+  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+  screenPoint(w, width / 2, height / 2, sx, sy);
+}
+
+// Runs xdotool in the background, so that the kit's event loop is waiting when it acts.
+void xdotoolLater(const std::string& commands) {
+  std::string line = "(sleep 0.4; xdotool " + commands + ") >/dev/null 2>&1 &";
+  ASSERT_EQ(std::system(line.c_str()), 0);
+}
+
+std::string at(int x, int y) {
+  return "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " ";
+}
+
+std::vector<int> reported;
+int idList = 0, idValue = 0, idFitted = 0, idOk = 0, idQuit = 0;
+
+void onEvent(int& id) {
+  reported.push_back(id);
+}
+
+void buildDialog() {
+  reported.clear();
+  SWGPOP("NOOK");
+  SWGPOP("NOQUIT");
+  SWGPOS(64, 51);
+  SWGSIZ(636, 460);
+  SWGTIT("kit window test");
+  int main = 0, row = 0, form = 0, column = 0;
+  WGINI("VERT", main);
+  WGBAS(main, "HORI", row);
+  SWGSPC(1.0, 0.5);
+  SWGWTH(7);
+  WGOK(row, idOk);
+  SWGWTH(8);
+  WGQUIT(row, idQuit);
+  WGBAS(main, "FORM", form);
+  SWGPOS(0, 0);
+  SWGSIZ(596, 10);
+  SWGWTH(30);
+  WGBAS(form, "VERT", column);
+  WGLIS(column, "Parameter  1: pKw|Parameter  2: E0|Parameter  3: ln10RTzF", 1, idList);
+  SWGCBK(idList, onEvent);
+  WGLTXT(column, "Initial value: ", "  1.400000E+01", 32, idValue);
+  SWGCBK(idValue, onEvent);
+  WGBUT(column, "Fitted", 1, idFitted);
+  SWGCBK(idFitted, onEvent);
+}
+
+TEST(KitWindows, EveryUserActionIsReportedToItsCallback) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+  alarm(30);  // a lost click must fail the test, not hang it
+  buildDialog();
+  REAWGT();
+  Widget list = widgetOf(idList);
+  Position ix = 0, iy = 0;
+  Dimension iw = 0, ih = 0;
+  ASSERT_TRUE(XmListPosToBounds(list, 2, &ix, &iy, &iw, &ih));
+  int listX = 0, listY = 0, fieldX = 0, fieldY = 0, boxX = 0, boxY = 0, okX = 0, okY = 0;
+  screenPoint(list, ix + iw / 2, iy + ih / 2, listX, listY);
+  centreOf(idValue, fieldX, fieldY);
+  centreOf(idFitted, boxX, boxY);
+  centreOf(idOk, okX, okY);
+  std::string clearField = "key --delay 20 End";
+  for (int i = 0; i < 14; ++i) clearField += " BackSpace";
+  xdotoolLater(at(listX, listY) + "click 1 sleep 0.3 " + at(fieldX, fieldY) + "click 1 sleep 0.3 " +
+               clearField + " type --delay 20 1.5E3 sleep 0.1 key Return sleep 0.3 " +
+               at(boxX, boxY) + "click 1 sleep 0.3 " + at(okX, okY) + "click 1");
+  WGFIN();
+  alarm(0);
+  EXPECT_EQ(reported, (std::vector<int>{idList, idValue, idFitted}));
+  int item = 0;
+  GWGLIS(idList, item);
+  EXPECT_EQ(item, 2);
+  std::string text;
+  GWGTXT(idValue, text);
+  EXPECT_EQ(text, "1.5E3");
+}
+
+TEST(KitWindowsDeathTest, QuitButtonEndsTheProcessWithStatusZero) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child opens its own connection
+  auto pressQuit = []() {
+    alarm(30);
+    buildDialog();
+    REAWGT();
+    int quitX = 0, quitY = 0;
+    centreOf(idQuit, quitX, quitY);
+    xdotoolLater(at(quitX, quitY) + "click 1");
+    WGFIN();
+    std::exit(7);  // OK would come back here
+  };
+  EXPECT_EXIT(pressQuit(), ::testing::ExitedWithCode(0), "");
+}
+
+// The plot window of the program: a FORM window with a drawing widget at (1, 1), the page with
+// the widget's aspect.
+struct PlotWindow {
+  int form = 0, draw = 0;
+  int pageWidth = 2970, pageHeight = 0;
+  int drawWidth = 611, drawHeight = 436;
+};
+
+PlotWindow openPlotWindow() {
+  PlotWindow plot;
+  SWGPOP("NOOK");
+  SWGPOP("NOQUIT");
+  SWGPOP("NOHELP");
+  SWGPOS(64, 51);
+  SWGSIZ(plot.drawWidth + 11, plot.drawHeight + 36);
+  SWGTIT("Zelmor (use keyboard or mouse button 1 to choose)");
+  WGINI("FORM", plot.form);
+  SWGPOS(1, 1);
+  SWGSIZ(plot.drawWidth, plot.drawHeight);
+  WGDRAW(plot.form, plot.draw);
+  REAWGT();
+  SETXID(plot.draw, "WIDGET");
+  plot.pageHeight = static_cast<int>(2970.0 / plot.drawWidth * plot.drawHeight);
+  METAFL("CONS");
+  PAGE(plot.pageWidth, plot.pageHeight);
+  SCRMOD("REVERS");
+  DISINI();
+  ERASE();
+  PAGORG("BOTTOM");
+  SETVLT("VGA");
+  return plot;
+}
+
+unsigned long pixelAt(XImage* image, int x, int y) {
+  return XGetPixel(image, x, y) & 0xFFFFFF;
+}
+
+TEST(KitWindows, DrawingWidgetShowsThePage) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+  PlotWindow plot = openPlotWindow();
+  WINTIT("zelmor 1.0 (use keyboard or mouse button 1 to choose)");
+  MIXALF();
+  HEIGHT(30);
+  AXCLRS(8, "ALL", "XY");
+  AXSPOS(250, 155);
+  AXSLEN(1234, plot.pageHeight - 685);
+  NAME("V]$ (cm[3$)", "X");
+  NAME("E (mV)", "Y");
+  GRAF(0, 10, 0, 2, -300, 300, -300, 100);
+  SETCLR(8);
+  DOTL();
+  GRID(1, 1);
+  SOLID();
+  SETCLR(4);
+  THKCRV(3);
+  std::vector<double> x, y;
+  for (int i = 0; i <= 100; ++i) {
+    x.push_back(i / 10.0);
+    y.push_back(280 * std::tanh((i / 10.0 - 5) * 1.5));
+  }
+  CURVE(x.data(), y.data(), static_cast<int>(x.size()));
+  HSYMBL(20);
+  for (int i = 0; i <= 100; i += 10)
+    RLSYMB(21, x[static_cast<std::size_t>(i)], y[static_cast<std::size_t>(i)]);
+  ENDGRF();
+  SETCLR(-1);
+  RNDREC(1494, plot.pageHeight - 10, 2970 - 10 - 1494, 480, 2);
+  SETCLR(14);
+  SHDPAT(16);
+  RECTAN(2360, plot.pageHeight - 470, 240, 60);
+  SHDPAT(0);
+  SETCLR(-1);
+  TXTJUS("CENT");
+  MESSAG("Calculate", 2480, plot.pageHeight - 470 + 45);
+  SENDBF();
+
+  std::string shot = std::string(KIT_TEST_OUTPUT_DIR) + "/kit_plot_window.png";
+  std::string command = "import -window root -crop 640x520+50+40 " + shot + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << "screenshot into " << shot;
+
+  Display* dpy = kit::openDisplay();
+  Widget draw = widgetOf(plot.draw);
+  XImage* image = XGetImage(dpy, XtWindow(draw), 0, 0, static_cast<unsigned>(plot.drawWidth),
+                            static_cast<unsigned>(plot.drawHeight), AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  double s = static_cast<double>(plot.drawWidth) / plot.pageWidth;
+  auto pixelOfPage = [&](double px, double py) {
+    return pixelAt(image, static_cast<int>(std::lround(px * s)),
+                   static_cast<int>(std::lround((plot.pageHeight - py) * s)));
+  };
+  EXPECT_EQ(pixelOfPage(20, 20), 0xFFFFFFu);                       // reversed: white paper
+  EXPECT_EQ(pixelOfPage(2400, plot.pageHeight - 455), 0xFFFF55u);  // inside the yellow box
+  // The red curve crosses the middle of the axis system (x 5, E 0).
+  int red = 0;
+  double cx = 250 + 1234 / 2.0, cy = 155 + (plot.pageHeight - 685) / 2.0;
+  for (int dx = -3; dx <= 3; ++dx) {
+    for (int dy = -3; dy <= 3; ++dy) {
+      unsigned long p = pixelAt(image, static_cast<int>(cx * s) + dx,
+                                static_cast<int>((plot.pageHeight - cy) * s) + dy);
+      if (((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60) ++red;
+    }
+  }
+  EXPECT_GT(red, 0);
+  XDestroyImage(image);
+  WINMOD("NOHOLD");
+  DISFIN();
+  SENDOK();
+  WGFIN();
+}
+
+TEST(KitWindows, CursorInputReturnsPageCoordinatesAndKeyCodes) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+  alarm(30);
+  PlotWindow plot = openPlotWindow();
+  Widget draw = widgetOf(plot.draw);
+  int sx = 0, sy = 0;
+  const int px = 235, py = 248;  // in the drawing widget
+  screenPoint(draw, px, py, sx, sy);
+  std::string window = std::to_string(XtWindow(draw));
+  xdotoolLater(at(sx, sy) + "click 1 sleep 0.2 key --window " + window +
+               " s sleep 0.2 key --window " + window + " Return sleep 0.2 key --window " + window +
+               " Left sleep 0.2 key --window " + window + " Escape sleep 0.2 key --window " +
+               window + " shift+a sleep 0.2 click 3");
+  CSRMOD("READ", "POS");
+  double s = static_cast<double>(plot.drawWidth) / plot.pageWidth;
+  int expectedX = static_cast<int>(std::lround(px / s));
+  int expectedY = static_cast<int>(std::lround(py / s));
+  const int expectedKeys[] = {5, 's', 13, 1, 27, 'A', 6};
+  for (int expectedKey : expectedKeys) {
+    int x = 0, y = 0, key = 0;
+    CSRPOS(x, y, key);
+    EXPECT_EQ(key, expectedKey);
+    if (expectedKey == 5) {
+      EXPECT_EQ(x, expectedX);
+      EXPECT_EQ(y, expectedY);
+    }
+  }
+  alarm(0);
+  WINMOD("NOHOLD");
+  DISFIN();
+  SENDOK();
+  WGFIN();
+}
+
+}  // namespace
