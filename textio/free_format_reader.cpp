@@ -5,6 +5,7 @@
 // a comment.
 #include "textio/free_format_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -103,7 +104,9 @@ class Source {
   Source(std::FILE* file, const char* text, int textLength, int& linesPassed)
       : file_(file), text_(text), textLength_(textLength), linesPassed_(linesPassed) {}
   ~Source() {
-    if (file_ != nullptr && look_ >= 0) std::ungetc(look_, file_);
+    if (file_ != nullptr && held_ && look_ != kEnd) {
+      std::ungetc(look_ == kLineEnd ? '\n' : look_, file_);
+    }
   }
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
