@@ -12,6 +12,8 @@
 //  - a parameter that enters the electrode equation only (the curve's shift and the two junction
 //    exponents) leaves [H] as it is, so the reading is re-evaluated at the point's [H];
 //  - when both Jacobians are asked for, FJACD reuses the F0 of FJACB: same volume, same vector.
+// The solves that remain are independent of each other and are bisected side by side; each
+// performs exactly the operations of a solve on its own.
 #include "model/titration_model.h"
 
 #include <cassert>
@@ -30,71 +32,138 @@ constexpr double kNegligibleTotal = 1e-20;
 // The bisection stops when its bracket is this narrow relative to its upper end.
 constexpr double kBracketTolerance = 1e-14;
 
-struct PointSolution {
-  double h;
-  double lgH;
-  bool closedForm;
+// The proton balance of one solution, ready to be solved for h = [H].
+struct Balance {
+  double totalProtons;    // THt
+  double totalAcid;       // TA
+  double totalCarbonate;  // TC
+  double kw;
+  double b1, b2;
+  double acidBeta[kMaxProtonationSteps];
+  bool closedForm;  // neither weak acid nor carbonate
+  double h;         // the root, once solved
 };
 
-// G(h) = h*(TC*nC + TA*nA + h - THt) - Kw: the proton balance multiplied by h, so that it is
-// -Kw at h = 0 and increases through its single positive root.
-double protonBalance(double h, double totalCarbonate, double totalAcid, double totalProtons,
-                     double kw, double b1, double b2, const double* acidBeta, int stepCount) {
-  const double carbonateDegree = h * (b1 + 2.0 * b2 * h) / (1.0 + h * (b1 + b2 * h));
-  const double acidDegree = protonationDegree(h, acidBeta, stepCount);
-  return h * (totalCarbonate * carbonateDegree + totalAcid * acidDegree + h - totalProtons) - kw;
-}
-
-// [H] of curve `curve` at titrant volume `volume`, at the current model parameters.
-PointSolution solveHydrogen(double volume, int curve) {
+// Dilution of curve `curve`'s initial solution by `volume` of titrant, at the current model
+// parameters and derived constants.
+void setUpBalance(double volume, int curve, int stepCount, Balance& b) {
   const CalibrationData& d = calibrationData;
   const double* p = d.modelParam;
   const double v0 = p[curveV0Param(curve) - 1];
-  const double th0 = p[curveTH0Param(curve) - 1];
   const double ta0 = p[curveTA0Param(curve) - 1];
-  const double cBase = p[kParamCBase - 1];
-  const double cCO3 = p[kParamCCO3 - 1];
-  const double kw = d.waterIonProduct;
-
   // Proton excess of the initial solution: free excess plus the protons of the weighed acid.
-  const double th = th0 + d.curveRatioHA[curve - 1] * ta0;
+  const double th = p[curveTH0Param(curve) - 1] + d.curveRatioHA[curve - 1] * ta0;
   const double totalVolume = v0 + volume;
-  const double totalProtons = (th * v0 - cBase * volume) / totalVolume;
-  const double totalAcid = ta0 * v0 / totalVolume;
-  const double totalCarbonate = cCO3 * volume / totalVolume;
+  b.totalProtons = (th * v0 - p[kParamCBase - 1] * volume) / totalVolume;
+  b.totalAcid = ta0 * v0 / totalVolume;
+  b.totalCarbonate = p[kParamCCO3 - 1] * volume / totalVolume;
+  b.kw = d.waterIonProduct;
+  b.b1 = d.carbonateBeta[0];
+  b.b2 = d.carbonateBeta[1];
+  for (int j = 0; j < stepCount; ++j) b.acidBeta[j] = d.acidBeta[j];
+  b.closedForm = !(b.totalAcid > kNegligibleTotal || b.totalCarbonate > kNegligibleTotal);
+}
 
-  if (!(totalAcid > kNegligibleTotal || totalCarbonate > kNegligibleTotal)) {
-    // Strong acid and base only: h*h - THt*h - Kw = 0.
-    const double h = (totalProtons + std::sqrt(totalProtons * totalProtons + 4.0 * kw)) * 0.5;
-    return {h, std::log10(h), true};
-  }
+// Several balances are bisected side by side: their passes are independent, so the processor
+// overlaps them, and every lane performs exactly the operations of a lone bisection.
+constexpr int kLanes = 8;
 
-  const double b1 = d.carbonateBeta[0];
-  const double b2 = d.carbonateBeta[1];
-  const int stepCount = d.protonationStepCount;
-  // At the upper end every acid and carbonate site would have to hold more protons than exist,
-  // so G is not negative there; it is never evaluated.
-  double lo = 0.0;
-  double gLo = -kw;
-  double hi = totalProtons > 0.0 ? totalProtons + std::sqrt(kw) : std::sqrt(kw);
-  double mid = hi;
-  for (;;) {
-    mid = (lo + hi) * 0.5;
-    // Among subnormal numbers the bracket can stop shrinking while still wider than the
-    // tolerance; once the midpoint equals an end the pass would change nothing, or would end
-    // the loop with this same midpoint.
-    if (mid == lo || mid == hi) break;
-    const double gMid = protonBalance(mid, totalCarbonate, totalAcid, totalProtons, kw, b1, b2,
-                                      d.acidBeta, stepCount);
-    if (gLo * gMid < 0.0) {
-      hi = mid;
-    } else {
-      lo = mid;
-      gLo = gMid;
+// Solves balances[0..count): strong acid and base in closed form, the others by bisection of
+// G(h) = h*(TC*nC(h) + TA*nA(h) + h - THt) - Kw, which is -Kw at h = 0 and increases through
+// its single positive root.
+void solveBalances(Balance* balances, int count, int stepCount) {
+  double lo[kLanes], hi[kLanes], gLo[kLanes], mid[kLanes], g[kLanes];
+  double tht[kLanes], ta[kLanes], tc[kLanes], kw[kLanes], b1[kLanes], b2[kLanes];
+  double beta[kMaxProtonationSteps][kLanes];
+  int owner[kLanes];
+  int next = 0;
+  int busy = 0;
+
+  // Puts the next balance that needs a bisection into lane l; an idle lane computes harmless
+  // values that are never used.
+  auto load = [&](int l) {
+    while (next < count) {
+      Balance& b = balances[next];
+      const int index = next++;
+      if (b.closedForm) {
+        // Strong acid and base only: the root of h*h - THt*h - Kw = 0.
+        b.h = (b.totalProtons + std::sqrt(b.totalProtons * b.totalProtons + 4.0 * b.kw)) * 0.5;
+        continue;
+      }
+      owner[l] = index;
+      tht[l] = b.totalProtons;
+      ta[l] = b.totalAcid;
+      tc[l] = b.totalCarbonate;
+      kw[l] = b.kw;
+      b1[l] = b.b1;
+      b2[l] = b.b2;
+      for (int j = 0; j < stepCount; ++j) beta[j][l] = b.acidBeta[j];
+      // At the upper end every acid and carbonate site would have to hold more protons than
+      // exist, so G is not negative there; it is never evaluated.
+      lo[l] = 0.0;
+      gLo[l] = -b.kw;
+      hi[l] = b.totalProtons > 0.0 ? b.totalProtons + std::sqrt(b.kw) : std::sqrt(b.kw);
+      ++busy;
+      return;
     }
-    if (!((hi - lo) / hi > kBracketTolerance)) break;
+    owner[l] = -1;
+    tht[l] = ta[l] = tc[l] = kw[l] = b1[l] = b2[l] = 0.0;
+    for (int j = 0; j < stepCount; ++j) beta[j][l] = 0.0;
+    lo[l] = gLo[l] = 0.0;
+    hi[l] = 1.0;
+  };
+  for (int l = 0; l < kLanes; ++l) load(l);
+
+  while (busy > 0) {
+    for (int l = 0; l < kLanes; ++l) mid[l] = (lo[l] + hi[l]) * 0.5;
+    // nA: mean protons per weak-acid anion, in the Horner form of protonationDegree.
+    double acidDegree[kLanes];
+    if (stepCount < 1) {
+      for (int l = 0; l < kLanes; ++l) acidDegree[l] = 0.0;
+    } else {
+      double acidA[kLanes], acidB[kLanes];
+      for (int l = 0; l < kLanes; ++l) acidA[l] = acidB[l] = 0.0;
+      for (int j = stepCount; j >= 1; --j) {
+        for (int l = 0; l < kLanes; ++l) {
+          acidA[l] = beta[j - 1][l] + mid[l] * acidA[l];
+          acidB[l] = j * beta[j - 1][l] + mid[l] * acidB[l];
+        }
+      }
+      for (int l = 0; l < kLanes; ++l)
+        acidDegree[l] = mid[l] * acidB[l] / (1.0 + mid[l] * acidA[l]);
+    }
+    // nC: mean protons per carbonate.
+    for (int l = 0; l < kLanes; ++l) {
+      const double h = mid[l];
+      const double carbonateDegree =
+          h * (b1[l] + 2.0 * b2[l] * h) / (1.0 + h * (b1[l] + b2[l] * h));
+      g[l] = h * (tc[l] * carbonateDegree + ta[l] * acidDegree[l] + h - tht[l]) - kw[l];
+    }
+    for (int l = 0; l < kLanes; ++l) {
+      if (owner[l] < 0) continue;
+      bool done;
+      // Among subnormal numbers the bracket can stop shrinking while still wider than the
+      // tolerance; once the midpoint equals an end the pass would change nothing, or would end
+      // the search with this same midpoint.
+      if (mid[l] == lo[l] || mid[l] == hi[l]) {
+        done = true;
+      } else {
+        // A product that is zero or not a number puts the root above the midpoint.
+        if (gLo[l] * g[l] < 0.0) {
+          hi[l] = mid[l];
+        } else {
+          lo[l] = mid[l];
+          gLo[l] = g[l];
+        }
+        done = !((hi[l] - lo[l]) / hi[l] > kBracketTolerance);
+      }
+      if (done) {
+        balances[owner[l]].h = mid[l];
+        --busy;
+        load(l);
+      }
+    }
   }
-  return {mid, std::log10(mid), false};
 }
 
 // The electrode equation at [H] = h for curve `curve`, terms added in this order.
@@ -106,13 +175,9 @@ double electrodeReading(double h, double lgH, int curve) {
          p[kParamJOH - 1] * std::pow(d.waterIonProduct / h, p[kParamYJOH - 1]);
 }
 
-double predictAndStore(double volume, int curve, int point, PointSolution& solution) {
-  assert(curve >= 1 && curve <= kMaxCurves);
-  assert(point >= 1 && point <= kPointCapacity);
-  solution = solveHydrogen(volume, curve);
-  calibrationData.pointH[point - 1] = solution.h;
-  calibrationData.pointLgH[point - 1] = solution.lgH;
-  return electrodeReading(solution.h, solution.lgH, curve);
+int clampedStepCount() {
+  const int n = calibrationData.protonationStepCount;
+  return n < 0 ? 0 : (n > kMaxProtonationSteps ? kMaxProtonationSteps : n);
 }
 
 bool isRefused(const double* beta) {
@@ -205,31 +270,48 @@ ColumnKind classify(int j, int stepCount, int& curve) {
   return ColumnKind::independent;  // the reserved entries
 }
 
-// Prediction with parameter j moved to its perturbed value and its derived constant recomputed;
-// both are put back afterwards.
-double perturbedPrediction(const Column& column, int j, double volume, int curve, int point) {
-  CalibrationData& d = calibrationData;
-  const double savedParam = d.modelParam[j - 1];
-  d.modelParam[j - 1] = column.perturbedValue;
-  double savedConstant = 0.0;
-  if (column.derivedConstant) {
-    savedConstant = *column.derivedConstant;
-    *column.derivedConstant = column.perturbedConstant;
+// Parameter j at its perturbed value and its derived constant recomputed, for the lifetime of
+// the object; both are put back afterwards.
+class Perturbation {
+ public:
+  Perturbation(const Column& column, int j) : column_(column), j_(j) {
+    CalibrationData& d = calibrationData;
+    savedParam_ = d.modelParam[j - 1];
+    d.modelParam[j - 1] = column.perturbedValue;
+    if (column.derivedConstant) {
+      savedConstant_ = *column.derivedConstant;
+      *column.derivedConstant = column.perturbedConstant;
+    }
   }
-  PointSolution ignored;
-  const double reading = predictAndStore(volume, curve, point, ignored);
-  if (column.derivedConstant) *column.derivedConstant = savedConstant;
-  d.modelParam[j - 1] = savedParam;
-  return reading;
-}
+  ~Perturbation() {
+    if (column_.derivedConstant) *column_.derivedConstant = savedConstant_;
+    calibrationData.modelParam[j_ - 1] = savedParam_;
+  }
+  Perturbation(const Perturbation&) = delete;
+  Perturbation& operator=(const Perturbation&) = delete;
 
-double perturbedElectrodeReading(const Column& column, int j, const PointSolution& at, int curve) {
-  CalibrationData& d = calibrationData;
-  const double savedParam = d.modelParam[j - 1];
-  d.modelParam[j - 1] = column.perturbedValue;
-  const double reading = electrodeReading(at.h, at.lgH, curve);
-  d.modelParam[j - 1] = savedParam;
-  return reading;
+ private:
+  const Column& column_;
+  int j_;
+  double savedParam_ = 0.0;
+  double savedConstant_ = 0.0;
+};
+
+// Points are handled in blocks: every balance of a block (the point's own, one per difference
+// that needs a solve, one for the volume derivative) is set up first and then solved together.
+constexpr int kBlockPoints = 16;
+constexpr int kBalancesPerPoint = kParameterCount + 2;
+constexpr int kNoBalance = -1;
+
+Balance blockBalances[kBlockPoints * kBalancesPerPoint];
+// Per point of the block: its own balance, its volume-derivative balance, and the balance of
+// every column that needs one.
+int ownBalance[kBlockPoints];
+int volumeBalance[kBlockPoints];
+int columnBalance[kBlockPoints][kParameterCount];
+
+double readingOf(const Balance& b, int curve) {
+  return electrodeReading(b.h, std::log10(b.h), curve);
 }
 
 }  // namespace
@@ -246,8 +328,16 @@ double protonationDegree(double h, const double* beta, int count) {
 }
 
 double predictReading(double volume, int curve, int point) {
-  PointSolution solution;
-  return predictAndStore(volume, curve, point, solution);
+  assert(curve >= 1 && curve <= kMaxCurves);
+  assert(point >= 1 && point <= kPointCapacity);
+  CalibrationData& d = calibrationData;
+  Balance b;
+  setUpBalance(volume, curve, clampedStepCount(), b);
+  solveBalances(&b, 1, clampedStepCount());
+  const double lgH = std::log10(b.h);
+  d.pointH[point - 1] = b.h;
+  d.pointLgH[point - 1] = lgH;
+  return electrodeReading(b.h, lgH, curve);
 }
 
 void titrationModel(int n, int /*m*/, int np, int nq, int ldn, int ldm, int ldnp,
@@ -282,10 +372,7 @@ void titrationModel(int n, int /*m*/, int np, int nq, int ldn, int ldm, int ldnp
   const double zeroVolumeScale = anyVolumeFree ? freeVolumeScale.tenth() : anyVolumeScale.tenth();
 
   for (int j = 1; j <= kParameterCount; ++j) d.modelParam[j - 1] = beta[j - 1];
-  const int stepCount = d.protonationStepCount < 0 ? 0
-                                                   : (d.protonationStepCount > kMaxProtonationSteps
-                                                          ? kMaxProtonationSteps
-                                                          : d.protonationStepCount);
+  const int stepCount = clampedStepCount();
   computeDerivedConstants(d, stepCount);
 
   const bool wantF = ideval % 10 > 0;
@@ -294,8 +381,21 @@ void titrationModel(int n, int /*m*/, int np, int nq, int ldn, int ldm, int ldnp
 
   if (wantF) {
     for (int q = 1; q <= nq; ++q) {
-      for (int i = 1; i <= n; ++i) {
-        f[(i - 1) + (q - 1) * ldn] = predictReading(xplusd[i - 1], d.pointCurve[i - 1], i);
+      for (int first = 1; first <= n; first += kBlockPoints) {
+        const int count = n - first + 1 < kBlockPoints ? n - first + 1 : kBlockPoints;
+        for (int b = 0; b < count; ++b) {
+          const int i = first + b;
+          setUpBalance(xplusd[i - 1], d.pointCurve[i - 1], stepCount, blockBalances[b]);
+        }
+        solveBalances(blockBalances, count, stepCount);
+        for (int b = 0; b < count; ++b) {
+          const int i = first + b;
+          const double h = blockBalances[b].h;
+          const double lgH = std::log10(h);
+          d.pointH[i - 1] = h;
+          d.pointLgH[i - 1] = lgH;
+          f[(i - 1) + (q - 1) * ldn] = electrodeReading(h, lgH, d.pointCurve[i - 1]);
+        }
       }
     }
   }
@@ -304,26 +404,27 @@ void titrationModel(int n, int /*m*/, int np, int nq, int ldn, int ldm, int ldnp
   // Per-call preparation of the difference columns: the step, the perturbed value and the
   // perturbed derived constant are the same at every point.
   Column columns[kParameterCount];
-  if (wantJacobianB) {
-    for (int j = 1; j <= kParameterCount; ++j) {
-      Column& c = columns[j - 1];
-      c.kind = ifixb[j - 1] == 0 ? ColumnKind::fixed : classify(j, stepCount, c.curve);
-      const double p = d.modelParam[j - 1];
-      c.step = (p == 0.0 ? zeroParamScale : std::fabs(p)) * d.relativeStep;
-      c.perturbedValue = p + c.step;
-      c.derivedConstant = nullptr;
-      c.perturbedConstant = 0.0;
-      if (j == kParamPKw) {
-        c.derivedConstant = &d.waterIonProduct;
-        c.perturbedConstant = std::pow(10.0, -c.perturbedValue);
-      } else if (j == kParamLgB1CO3 || j == kParamLgB2CO3) {
-        c.derivedConstant = &d.carbonateBeta[j - kParamLgB1CO3];
-        c.perturbedConstant = std::pow(10.0, c.perturbedValue);
-      } else if (j >= acidConstantParam(1) && j <= acidConstantParam(stepCount)) {
-        c.derivedConstant = &d.acidBeta[j - acidConstantParam(1)];
-        c.perturbedConstant = std::pow(10.0, c.perturbedValue);
-      }
+  for (int j = 1; j <= kParameterCount; ++j) {
+    Column& c = columns[j - 1];
+    c.kind =
+        !wantJacobianB || ifixb[j - 1] == 0 ? ColumnKind::fixed : classify(j, stepCount, c.curve);
+    const double p = d.modelParam[j - 1];
+    c.step = (p == 0.0 ? zeroParamScale : std::fabs(p)) * d.relativeStep;
+    c.perturbedValue = p + c.step;
+    c.derivedConstant = nullptr;
+    c.perturbedConstant = 0.0;
+    if (j == kParamPKw) {
+      c.derivedConstant = &d.waterIonProduct;
+      c.perturbedConstant = std::pow(10.0, -c.perturbedValue);
+    } else if (j == kParamLgB1CO3 || j == kParamLgB2CO3) {
+      c.derivedConstant = &d.carbonateBeta[j - kParamLgB1CO3];
+      c.perturbedConstant = std::pow(10.0, c.perturbedValue);
+    } else if (j >= acidConstantParam(1) && j <= acidConstantParam(stepCount)) {
+      c.derivedConstant = &d.acidBeta[j - acidConstantParam(1)];
+      c.perturbedConstant = std::pow(10.0, c.perturbedValue);
     }
+  }
+  if (wantJacobianB) {
     // Fixed parameters: zero columns without a solve.
     for (int q = 1; q <= nq; ++q) {
       for (int j = 1; j <= kParameterCount; ++j) {
@@ -334,71 +435,94 @@ void titrationModel(int n, int /*m*/, int np, int nq, int ldn, int ldm, int ldnp
     }
   }
 
+  // The difference quotients. pointH and pointLgH are not touched: a derivative evaluation
+  // leaves them as the last evaluation of predicted readings left them.
   for (int q = 1; q <= nq; ++q) {
     double* jacobianB = fjacb + (q - 1) * ldn * ldnp;
     double* jacobianD = fjacd + (q - 1) * ldn * ldm;
-    for (int i = 1; i <= n; ++i) {
-      const int curve = d.pointCurve[i - 1];
-      const double volume = xplusd[i - 1];
-      const double keptH = d.pointH[i - 1];
-      const double keptLgH = d.pointLgH[i - 1];
-      PointSolution at;
-      const double f0 = predictAndStore(volume, curve, i, at);
-
-      if (wantJacobianB) {
+    for (int first = 1; first <= n; first += kBlockPoints) {
+      const int count = n - first + 1 < kBlockPoints ? n - first + 1 : kBlockPoints;
+      int used = 0;
+      for (int b = 0; b < count; ++b) {
+        const int i = first + b;
+        const int curve = d.pointCurve[i - 1];
+        const double volume = xplusd[i - 1];
+        ownBalance[b] = used;
+        Balance& own = blockBalances[used++];
+        setUpBalance(volume, curve, stepCount, own);
         for (int j = 1; j <= kParameterCount; ++j) {
           const Column& c = columns[j - 1];
-          double value = 0.0;
-          switch (c.kind) {
-            case ColumnKind::fixed:
-              continue;
-            case ColumnKind::e0:
-              value = 1.0;
-              break;
-            case ColumnKind::slope:
-              value = at.lgH;
-              break;
-            case ColumnKind::acidJunction:
-              value = std::pow(at.h, d.modelParam[kParamXJH - 1]);
-              break;
-            case ColumnKind::alkalineJunction:
-              value = std::pow(d.waterIonProduct / at.h, d.modelParam[kParamYJOH - 1]);
-              break;
-            case ColumnKind::independent:
-              value = (f0 - f0) / c.step;
-              break;
-            case ColumnKind::electrodeOnly:
-              value = (perturbedElectrodeReading(c, j, at, curve) - f0) / c.step;
-              break;
-            case ColumnKind::chemistry:
-              value = (perturbedPrediction(c, j, volume, curve, i) - f0) / c.step;
-              break;
-            case ColumnKind::speciesConstant:
-              value = at.closedForm ? (f0 - f0) / c.step
-                                    : (perturbedPrediction(c, j, volume, curve, i) - f0) / c.step;
-              break;
-            case ColumnKind::curveElectrode:
-              value = c.curve == curve ? (perturbedElectrodeReading(c, j, at, curve) - f0) / c.step
-                                       : (f0 - f0) / c.step;
-              break;
-            case ColumnKind::curveChemistry:
-              value = c.curve == curve ? (perturbedPrediction(c, j, volume, curve, i) - f0) / c.step
-                                       : (f0 - f0) / c.step;
-              break;
-          }
-          jacobianB[(i - 1) + (j - 1) * ldn] = value;
+          const bool needsSolve = c.kind == ColumnKind::chemistry ||
+                                  (c.kind == ColumnKind::speciesConstant && !own.closedForm) ||
+                                  (c.kind == ColumnKind::curveChemistry && c.curve == curve);
+          columnBalance[b][j - 1] = kNoBalance;
+          if (!needsSolve) continue;
+          const Perturbation moved(c, j);
+          columnBalance[b][j - 1] = used;
+          setUpBalance(volume, curve, stepCount, blockBalances[used++]);
+        }
+        volumeBalance[b] = kNoBalance;
+        if (wantJacobianD) {
+          const double step =
+              (volume == 0.0 ? zeroVolumeScale : std::fabs(volume)) * d.relativeStep;
+          volumeBalance[b] = used;
+          setUpBalance(volume + step, curve, stepCount, blockBalances[used++]);
         }
       }
+      solveBalances(blockBalances, used, stepCount);
 
-      if (wantJacobianD) {
-        // F0 is the prediction solved above at the same volume and vector.
-        const double step = (volume == 0.0 ? zeroVolumeScale : std::fabs(volume)) * d.relativeStep;
-        PointSolution ignored;
-        jacobianD[i - 1] = (predictAndStore(volume + step, curve, i, ignored) - f0) / step;
+      for (int b = 0; b < count; ++b) {
+        const int i = first + b;
+        const int curve = d.pointCurve[i - 1];
+        const double volume = xplusd[i - 1];
+        const double h0 = blockBalances[ownBalance[b]].h;
+        const double lgH0 = std::log10(h0);
+        const double f0 = electrodeReading(h0, lgH0, curve);
+        if (wantJacobianB) {
+          for (int j = 1; j <= kParameterCount; ++j) {
+            const Column& c = columns[j - 1];
+            if (c.kind == ColumnKind::fixed) continue;
+            double value = 0.0;
+            if (columnBalance[b][j - 1] != kNoBalance) {
+              const Perturbation moved(c, j);
+              value = (readingOf(blockBalances[columnBalance[b][j - 1]], curve) - f0) / c.step;
+            } else {
+              switch (c.kind) {
+                case ColumnKind::e0:
+                  value = 1.0;
+                  break;
+                case ColumnKind::slope:
+                  value = lgH0;
+                  break;
+                case ColumnKind::acidJunction:
+                  value = std::pow(h0, d.modelParam[kParamXJH - 1]);
+                  break;
+                case ColumnKind::alkalineJunction:
+                  value = std::pow(d.waterIonProduct / h0, d.modelParam[kParamYJOH - 1]);
+                  break;
+                case ColumnKind::electrodeOnly:
+                case ColumnKind::curveElectrode:
+                  if (c.kind == ColumnKind::electrodeOnly || c.curve == curve) {
+                    const Perturbation moved(c, j);
+                    value = (electrodeReading(h0, lgH0, curve) - f0) / c.step;
+                  } else {
+                    value = (f0 - f0) / c.step;
+                  }
+                  break;
+                default:  // independent of it here, so exactly F0 again
+                  value = (f0 - f0) / c.step;
+                  break;
+              }
+            }
+            jacobianB[(i - 1) + (j - 1) * ldn] = value;
+          }
+        }
+        if (wantJacobianD) {
+          const double step =
+              (volume == 0.0 ? zeroVolumeScale : std::fabs(volume)) * d.relativeStep;
+          jacobianD[i - 1] = (readingOf(blockBalances[volumeBalance[b]], curve) - f0) / step;
+        }
       }
-
-      d.pointH[i - 1] = keptH;
-      d.pointLgH[i - 1] = keptLgH;
     }
   }
 }

@@ -16,6 +16,8 @@ namespace {
 std::atomic<long> allocationCount{0};
 }
 
+// Replaces the global allocation functions; the matching deallocation functions use free().
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   allocationCount.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
