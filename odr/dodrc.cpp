@@ -61,7 +61,8 @@ bool validLeading(int ld, int required) {
   return ld == 1 || ld >= required;
 }
 
-// The banner precedes the first report of a call on each stream.
+// The banner precedes every error or derivative-check report, and the first computation report
+// of a call on each stream.
 struct BannerState {
   std::FILE* written[2] = {nullptr, nullptr};
   void ensure(std::FILE* out) {
@@ -138,8 +139,9 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
   auto refuse = [&](int code) {
     info = code;
     input.info = code;
-    banner.ensure(errors);
-    if (errors != nullptr) writeInputErrors(errors, input);
+    if (errors == nullptr) return;
+    writeBanner(errors);
+    writeInputErrors(errors, input);
   };
 
   // Sizes; this engine runs one explanatory variable and one response, explicit ODR only.
@@ -298,8 +300,9 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
 
   auto stopWith = [&](int code) {
     info = code;
-    banner.ensure(errors);
-    if (errors != nullptr) writeStopError(errors, code);
+    if (errors == nullptr) return;
+    writeBanner(errors);
+    writeStopError(errors, code);
   };
 
   // The starting point.
@@ -347,7 +350,7 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
     const int msgb = fit.intAt(ip.msgbi);
     const int msgd = fit.intAt(ip.msgdi);
     if (errors != nullptr) {
-      banner.ensure(errors);
+      writeBanner(errors);
       writeDerivativeCheck(errors, fit, nrow);
     }
     if (msgb == 2 || msgd == 2) {
@@ -612,9 +615,9 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
       if (irank == npp && haveFactorisation) info += 20;
     }
   }
-  if (info >= 50000) {
-    banner.ensure(errors);
-    if (errors != nullptr) writeStopError(errors, info);
+  if (info >= 50000 && errors != nullptr) {
+    writeBanner(errors);
+    writeStopError(errors, info);
   }
 
   const ReportTargets final = targetsFor(fit, fit.iprint % 10);

@@ -186,7 +186,7 @@ void writeDerivativeCheck(std::FILE* out, Fit& fit, int nrow) {
       continue;
     }
     if (code >= 1) seen[code < 7 ? code : 7] = true;
-    std::fprintf(out, "      %sBETA(%3d)   %s   %s    %s\n", code >= 7 ? "*" : " ", k + 1,
+    std::fprintf(out, "      %sBETA(%3d)  %10s   %10s    %s\n", code >= 7 ? "*" : " ", k + 1,
                  D(fit.fjacb()[nrow + static_cast<long>(k) * n], 2).text, D(diff[k], 2).text,
                  assessment(code));
   }
@@ -196,8 +196,9 @@ void writeDerivativeCheck(std::FILE* out, Fit& fit, int nrow) {
                  "unchecked (fixed)");
   } else {
     if (dcode >= 1) seen[dcode < 7 ? dcode : 7] = true;
-    std::fprintf(out, "      %sDELTA(%2d,%2d)  %s   %s    %s\n", dcode >= 7 ? "*" : " ", nrow + 1,
-                 1, D(fit.fjacd()[nrow], 2).text, D(diff[fit.np], 2).text, assessment(dcode));
+    std::fprintf(out, "      %sDELTA(%2d,%2d) %10s   %10s    %s\n", dcode >= 7 ? "*" : " ",
+                 nrow + 1, 1, D(fit.fjacd()[nrow], 2).text, D(diff[fit.np], 2).text,
+                 assessment(dcode));
   }
   std::fprintf(out, "\n     Summary: %s\n",
                summary == 0   ? "all checked derivatives appear correct."
@@ -275,7 +276,7 @@ void writeInitialSummary(std::FILE* out, Fit& fit, int form, double s, double sD
     } else {
       std::snprintf(last, sizeof last, "%s", fixed ? "---" : "default");
     }
-    std::fprintf(out, "       %5d %s    %-3s  %s   %s\n", k + 1, D(fit.beta[k], 8).text,
+    std::fprintf(out, "       %5d %15s    %-3s  %9s   %s\n", k + 1, D(fit.beta[k], 8).text,
                  fixed ? "yes" : "no", fixed ? "      ---" : D(fit.ssf()[k], 2).text, last);
   }
   std::fprintf(out, "\n --- Explanatory variable and delta weight summary:\n\n");
@@ -293,7 +294,7 @@ void writeInitialSummary(std::FILE* out, Fit& fit, int form, double s, double sD
         std::snprintf(last, sizeof last, "default");
       }
     }
-    std::fprintf(out, "    %5d,1 %s %s   %-3s %s %s   %s\n", row + 1, D(fit.x[row], 3).text,
+    std::fprintf(out, "    %5d,1 %10s %9s   %-3s %9s %9s   %s\n", row + 1, D(fit.x[row], 3).text,
                  D(fit.delta()[row], 2).text, fixed ? "yes" : "no", D(fit.deltaScale(row), 2).text,
                  D(fit.deltaWeight(row), 2).text, last);
     if (n == 1) break;
@@ -301,7 +302,7 @@ void writeInitialSummary(std::FILE* out, Fit& fit, int form, double s, double sD
   std::fprintf(out, "\n --- Response variable and epsilon weight summary:\n\n");
   std::fprintf(out, "       Index      Y(I,L)    Weight\n\n");
   for (int row : {0, n - 1}) {
-    std::fprintf(out, "    %5d,1 %s %s\n", row + 1, D(fit.y[row], 3).text,
+    std::fprintf(out, "    %5d,1 %10s %9s\n", row + 1, D(fit.y[row], 3).text,
                  D(fit.epsWeight(row), 2).text);
     if (n == 1) break;
   }
@@ -331,7 +332,7 @@ void writeIterationLine(std::FILE* out, Fit& fit, int form, const IterationLine&
     } else {
       std::fprintf(out, "\n                                     Beta(%3d to %3d):", k + 1, last);
     }
-    for (int i = k; i < last; ++i) std::fprintf(out, " %s", D(b[i], 8).text);
+    for (int i = k; i < last; ++i) std::fprintf(out, " %15s", D(b[i], 8).text);
   }
   std::fprintf(out, "\n");
 }
@@ -450,12 +451,12 @@ void writeFinalSummary(std::FILE* out, Fit& fit, int form, const FinalState& st)
         out, "                    BETA      S.D. BETA    ---- 95%%  Confidence Interval ----\n\n");
     for (int k = 0; k < fit.np; ++k) {
       if (status[k] == 0) {
-        std::fprintf(out, "      %5d %s      fixed\n", k + 1, D(fit.beta[k], 8).text);
+        std::fprintf(out, "      %5d %15s      fixed\n", k + 1, D(fit.beta[k], 8).text);
       } else if (status[k] == -1) {
-        std::fprintf(out, "      %5d %s      dropped (rank deficient)\n", k + 1,
+        std::fprintf(out, "      %5d %15s      dropped (rank deficient)\n", k + 1,
                      D(fit.beta[k], 8).text);
       } else {
-        std::fprintf(out, "      %5d %s %s   %s to %s\n", k + 1, D(fit.beta[k], 8).text,
+        std::fprintf(out, "      %5d %15s %11s   %15s to %15s\n", k + 1, D(fit.beta[k], 8).text,
                      D(sd[k], 4).text, D(fit.beta[k] - t * sd[k], 8).text,
                      D(fit.beta[k] + t * sd[k], 8).text);
       }
@@ -466,7 +467,7 @@ void writeFinalSummary(std::FILE* out, Fit& fit, int form, const FinalState& st)
     }
   } else {
     for (int k = 0; k < fit.np; ++k) {
-      std::fprintf(out, "      %5d %s%s\n", k + 1, D(fit.beta[k], 8).text,
+      std::fprintf(out, "      %5d %15s%s\n", k + 1, D(fit.beta[k], 8).text,
                    status[k] == 0 ? "      fixed" : (status[k] == -1 ? "      dropped" : ""));
     }
     std::fprintf(out, "\n     %s\n",
@@ -480,7 +481,7 @@ void writeFinalSummary(std::FILE* out, Fit& fit, int form, const FinalState& st)
   const double* eps = fit.eps();
   const double* delta = fit.delta();
   for (int i = 0; i < n; ++i) {
-    std::fprintf(out, "     %5d %s %s\n", i + 1, D(eps[i], 8).text, D(delta[i], 8).text);
+    std::fprintf(out, "     %5d %16s %16s\n", i + 1, D(eps[i], 8).text, D(delta[i], 8).text);
   }
 }
 
