@@ -109,7 +109,6 @@ bool readEntryConfig(WindowGeometry& geometry) {
   reader.skipLines("(34(/))");
 
   int lineCounter = 36;
-  int skip = 0;
   int status = reader.readValues({ReadTarget::text(entryState.editorCommand)}, false);
   if (status == 0) {
     lineCounter = 37;
@@ -121,8 +120,7 @@ bool readEntryConfig(WindowGeometry& geometry) {
     status = reader.readValues(std::span<const ReadTarget>(), false);
   }
   if (status == 0) {
-    status = reader.readValues({ReadTarget::logical(skip)}, false);
-    entryState.skipPreselection = skip != 0;
+    status = reader.readValues({ReadTarget::logical(entryState.skipPreselection)}, false);
   }
   std::fclose(file);
   if (status == 0) return true;

@@ -104,13 +104,12 @@ class ConfigReading {
     int foregroundRed = 0;
     int foregroundGreen = 0;
     int foregroundBlue = 0;
-    int reverse = plot.reverseVideo ? 1 : 0;
-    const int status =
-        reader_.readValues({ReadTarget::logical(reverse), plot.backgroundColor, red_, green_, blue_,
-                            foregroundRed, foregroundGreen, foregroundBlue},
-                           false);
-    plot.reverseVideo = reverse != 0;
-    if (!succeeded(status)) return false;
+    if (!succeeded(
+            reader_.readValues({ReadTarget::logical(plot.reverseVideo), plot.backgroundColor, red_,
+                                green_, blue_, foregroundRed, foregroundGreen, foregroundBlue},
+                               false))) {
+      return false;
+    }
 
     if (plot.backgroundColor < 0 && red_ >= 0) {
       plot.backgroundColor = packRgbColor(red_, green_, blue_);
@@ -132,17 +131,11 @@ class ConfigReading {
   }
 
   bool readLogical(bool& setting) {
-    int value = setting ? 1 : 0;
-    const int status = reader_.readValues({ReadTarget::logical(value)}, false);
-    setting = value != 0;
-    return succeeded(status);
+    return succeeded(reader_.readValues({ReadTarget::logical(setting)}, false));
   }
 
   bool readRange(bool& fixed, double (&range)[2]) {
-    int value = fixed ? 1 : 0;
-    const int status = reader_.readValues({ReadTarget::logical(value), range[0], range[1]}, false);
-    fixed = value != 0;
-    return succeeded(status);
+    return succeeded(reader_.readValues({ReadTarget::logical(fixed), range[0], range[1]}, false));
   }
 
   // Any status but 0 stops the reading with the message for the line being read. The end of the
