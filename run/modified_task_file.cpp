@@ -47,9 +47,9 @@ void writeHeader(std::FILE* file, const CalibrationData& data) {
   const bool phJunction = paramNameText(data, kParamJH).back() == 'p';
   const std::string_view e0Name = paramNameText(data, kParamE0).substr(kParamNameLength - 2);
 
-  writeLayout(file, "(1P1E9.3,A9,A)",
-              {data.readingUncertainty, kSlash,
-               phReading ? "uncertainty of pHm" : "uncertainty of Em"});
+  writeLayout(
+      file, "(1P1E9.3,A9,A)",
+      {data.readingUncertainty, kSlash, phReading ? "uncertainty of pHm" : "uncertainty of Em"});
   writeLayout(file, "(1P1E7.1,1E8.1,A3,A)",
               {data.volumeUncertaintyAbs, data.volumeUncertaintyRel, kSlash, "uncertainty of Vm"});
 
@@ -86,9 +86,9 @@ void writeHeader(std::FILE* file, const CalibrationData& data) {
 }
 
 void writeCurve(std::FILE* file, const CalibrationData& data, int k) {
-  writeLayout(file, "(1P1E12.5,A6,A,I3)",
-              {data.curveRatioHA[k - 1], kSlash,
-               "H:A ratio in the weighted material (or 0) for curve", k});
+  writeLayout(
+      file, "(1P1E12.5,A6,A,I3)",
+      {data.curveRatioHA[k - 1], kSlash, "H:A ratio in the weighted material (or 0) for curve", k});
   auto parameterLine = [&](std::string_view layout, int p, std::string_view comment) {
     writeLayout(file, layout, {value(data, p), flag(data, p), kSlash, comment, k, "parameter ", p});
   };
@@ -111,9 +111,9 @@ void writeCurve(std::FILE* file, const CalibrationData& data, int k) {
   const double ueSquared = data.readingUncertainty * data.readingUncertainty;
   for (int m = first; m <= last; ++m) {
     const int i = inputOrder[m - first];
-    writeLayout(file, "(1P1E11.5,E13.5,E9.1)",
-                {data.pointVolume[i - 1], data.pointReading[i - 1],
-                 data.pointWeightE[i - 1] * ueSquared});
+    writeLayout(
+        file, "(1P1E11.5,E13.5,E9.1)",
+        {data.pointVolume[i - 1], data.pointReading[i - 1], data.pointWeightE[i - 1] * ueSquared});
   }
 }
 
@@ -185,9 +185,8 @@ bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
     if (phvFile == nullptr) {
       taskGoesOn = false;
     } else {
-      const char* suffix = junctionFitted
-                               ? (phMode ? " (from JH^p & JOH^p)" : " (from JH & JOH)")
-                               : " (from interpolation)";
+      const char* suffix = junctionFitted ? (phMode ? " (from JH^p & JOH^p)" : " (from JH & JOH)")
+                                          : " (from interpolation)";
       if (phMode) {
         writeLayout(phvFile, "(1A3,1A16,1A7,1A23,A)",
                     {"Vm", "p[H]", "pHm", "pHc,Nernstian", suffix});

@@ -218,10 +218,8 @@ bool writeResults(const CalibrationData& data, const FitResults& fit, const Task
 
   writeLayout(file, "(33H***** Goodness-of-Fit statistics:)", {});
   writeLayout(file, "(9X,33H           Number of iterations: ,I5)", {fit.iterationCount});
-  writeLayout(file, "(9X,33H Number of function evaluations: ,I5)",
-              {fit.functionEvaluationCount});
-  writeLayout(file, "(9X,33H Number of Jacobian evaluations: ,I5)",
-              {fit.jacobianEvaluationCount});
+  writeLayout(file, "(9X,33H Number of function evaluations: ,I5)", {fit.functionEvaluationCount});
+  writeLayout(file, "(9X,33H Number of Jacobian evaluations: ,I5)", {fit.jacobianEvaluationCount});
   writeLayout(file, "(9X,33H                Rank deficiency: ,I5)", {fit.rankDeficiency});
   writeStatistics(file, data, fit);
 
@@ -238,9 +236,9 @@ bool writeCurves(const CalibrationData& data, const FitResults& fit, const TaskT
                 {"Vm", "pHm", "pHc0", "Vc", "pHc", "Verr", "pHerr", "p[H]", "Vm", "pHm",
                  "-JH^p*[H]-JOH^p*[OH]"});
   } else {
-    writeLayout(file, "(7A14,1A8,2A14,1A17)",
-                {"Vm", "Em", "Ec0", "Vc", "Ec", "Verr", "Eerr", "p[H]", "Vm", "Em",
-                 "-JH*[H]-JOH*[OH]"});
+    writeLayout(
+        file, "(7A14,1A8,2A14,1A17)",
+        {"Vm", "Em", "Ec0", "Vc", "Ec", "Verr", "Eerr", "p[H]", "Vm", "Em", "-JH*[H]-JOH*[OH]"});
   }
 
   for (int i = 1; i <= data.pointCount; ++i) {

@@ -1,0 +1,272 @@
+// The modified task file and the p[H] file of a hand-made task, compared with files written by
+// hand from the record layouts; the conversion section with its interpolation, its wrong value
+// and the cases where it is not processed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "run/modified_task_file.h"
+#include "test_results_files_fixture.h"
+
+namespace {
+
+using batch_fixture::TemporaryFolder;
+using batch_fixture::TwoCurveTask;
+
+// Opens a task file holding `rest` as the part behind the data, where the conversion section
+// lies, and leaves it in the run's state the way the task file reader does.
+void openTaskFileBehindData(const std::filesystem::path& folder, const std::string& rest) {
+  const std::filesystem::path name = folder / "two_curves.tid";
+  std::ofstream(name) << rest;
+  runState.taskFile = std::fopen(name.c_str(), "r");
+  ASSERT_NE(runState.taskFile, nullptr);
+  runState.taskReader.emplace(runState.taskFile);
+}
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(ModifiedTaskFile, task_is_written_back_in_task_file_order_with_current_values_and_weights) {
+  TemporaryFolder folder;
+  TwoCurveTask task;
+  const TaskTexts texts = TwoCurveTask::texts(folder.path());
+  ASSERT_TRUE(writeModifiedTask(*task.data, texts));
+  ASSERT_TRUE(writeBackCalculation(*task.data, task.fit, texts));
+  batch_fixture::expectSameLines(folder.path() / "two_curves.cin",
+                                 batch_fixture::fixture("two_curves.cin"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "two_curves.phv"));
+}
+
+TEST(ModifiedTaskFile, skipped_point_carries_its_scaled_weight_and_one_curve_has_no_separator) {
+  TemporaryFolder folder;
+  TwoCurveTask task;
+  task.data->curveCount = 1;
+  task.data->pointCount = 3;
+  // Point 3 skipped in the plot window: both weights times 1e-20.
+  task.data->pointWeightE[2] *= 1e-20;
+  task.data->pointWeightV[2] *= 1e-20;
+  const TaskTexts texts = TwoCurveTask::texts(folder.path());
+  ASSERT_TRUE(writeModifiedTask(*task.data, texts));
+  ASSERT_TRUE(writeBackCalculation(*task.data, task.fit, texts));
+  const std::vector<std::string> lines = batch_fixture::readLines(folder.path() / "two_curves.cin");
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines[18], "5.00000E-01  2.70300E+02  1.0E+00");
+  EXPECT_EQ(lines[19], "0.00000E+00  2.83600E+02  1.0E+00");
+  EXPECT_EQ(lines[20], "1.00000E+00  2.50000E+02  1.0E-20");
+}
+
+struct PhLineCase {
+  int line;
+  std::string expected;
+};
+
+TEST(ModifiedTaskFile, ph_readings_use_the_ph_texts_and_layouts) {
+  const PhLineCase cases[] = {
+      {1, "1.000E-01       / uncertainty of pHm"},
+      {4, " 4.01700E+02 1  / Id                                         parameter  2"},
+      {5, " 5.90500E+01 0  / m(=-1)                                     parameter  3"},
+      {6, " 0.00000E+00 0  / JH^p                                       parameter  4"},
+      {7, " 2.50000E+01 1  / JOH^p                                      parameter  6"},
+  };
+  TemporaryFolder folder;
+  TwoCurveTask task;
+  task.usePhNames();
+  const TaskTexts texts = TwoCurveTask::texts(folder.path());
+  ASSERT_TRUE(writeModifiedTask(*task.data, texts));
+  ASSERT_TRUE(writeBackCalculation(*task.data, task.fit, texts));
+  const std::vector<std::string> lines = batch_fixture::readLines(folder.path() / "two_curves.cin");
+  for (const PhLineCase& c : cases) {
+    ASSERT_GE(static_cast<int>(lines.size()), c.line);
+    EXPECT_EQ(lines[c.line - 1], c.expected) << "line " << c.line;
+  }
+}
+
+TEST(ModifiedTaskFile, flags_wider_than_two_columns_and_no_protonation_constants) {
+  TemporaryFolder folder;
+  TwoCurveTask task;
+  task.data->paramFitted[0] = 100;
+  task.data->paramFitted[1] = -1;
+  task.data->protonationStepCount = 0;
+  const TaskTexts texts = TwoCurveTask::texts(folder.path());
+  ASSERT_TRUE(writeModifiedTask(*task.data, texts));
+  ASSERT_TRUE(writeBackCalculation(*task.data, task.fit, texts));
+  const std::vector<std::string> lines = batch_fixture::readLines(folder.path() / "two_curves.cin");
+  ASSERT_GE(lines.size(), 13u);
+  EXPECT_EQ(lines[2], " 1.37800E+01**  / pKw                                        parameter  1");
+  EXPECT_EQ(lines[3], " 4.01700E+02-1  / E0                                         parameter  2");
+  EXPECT_EQ(lines[11], " 0              / number of given formation constants (<=9)");
+  EXPECT_EQ(lines[12], " 0.00000E+00    / H:A ratio in the weighted material (or 0) for curve  1");
+}
+
+struct ConversionCase {
+  const char* name;
+  int junctionFlag;         // flag of JOH; JH stays fixed
+  const char* expectedPhv;  // fixture of the whole p[H] file
+};
+
+TEST(ModifiedTaskFile, conversion_pairs_are_copied_converted_and_corrected_on_the_blank_curve) {
+  const ConversionCase cases[] = {
+      {"junction terms fixed: interpolation on the blank curve", 0, "two_curves_interpolated.phv"},
+      {"junction terms fitted: the Nernstian reading with them", 1, "two_curves_junction.phv"},
+  };
+  const std::string pairs =
+      "1.0 275.0\n"
+      "2.0, 283.6   reading of the first blank point\n"
+      "\n"
+      "3.0\n"
+      "260.0\n"
+      "4.0 300.0\n"
+      "5.0 240.0";
+  for (const ConversionCase& c : cases) {
+    TemporaryFolder folder;
+    TwoCurveTask task;
+    task.data->paramFitted[kParamJOH - 1] = c.junctionFlag;
+    task.data->terminatorVolume = -1000.0;
+    openTaskFileBehindData(folder.path(), pairs);
+    const TaskTexts texts = TwoCurveTask::texts(folder.path());
+    ASSERT_TRUE(writeModifiedTask(*task.data, texts));
+    EXPECT_TRUE(writeBackCalculation(*task.data, task.fit, texts)) << c.name;
+    EXPECT_EQ(runState.taskFile, nullptr) << "the task file is closed after the conversion";
+    EXPECT_FALSE(runState.taskReader.has_value());
+    batch_fixture::expectSameLines(folder.path() / "two_curves.phv",
+                                   batch_fixture::fixture(c.expectedPhv));
+
+    // TASKNAME.cin: the task with JOH's flag as set, then the announcement and the pairs.
+    const std::vector<std::string> cin = batch_fixture::readLines(folder.path() / "two_curves.cin");
+    std::vector<std::string> expected =
+        concat(batch_fixture::readLines(batch_fixture::fixture("two_curves.cin")),
+               batch_fixture::readLines(batch_fixture::fixture("two_curves_conversion.cin")));
+    expected[6] = c.junctionFlag == 1
+                      ? " 2.50000E+01 1  / JOH                                        parameter  6"
+                      : " 2.50000E+01 0  / JOH                                        parameter  6";
+    EXPECT_EQ(cin, expected) << c.name;
+  }
+}
+
+TEST(ModifiedTaskFile, wrong_value_among_the_pairs_keeps_the_pairs_before_it_and_ends_the_task) {
+  TemporaryFolder folder;
+  TwoCurveTask task;
+  task.data->paramFitted[kParamJOH - 1] = 0;
+  task.data->terminatorVolume = -1000.0;
+  openTaskFileBehindData(folder.path(), "1.0 275.0\n2.0 283.6\n3.0 abc\n4.0 300.0\n");
+  const TaskTexts texts = TwoCurveTask::texts(folder.path());
+  ASSERT_TRUE(writeModifiedTask(*task.data, texts));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(writeBackCalculation(*task.data, task.fit, texts));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " Incorrect syntax for an experimental value.\n");
+
+  const std::vector<std::string> phv = batch_fixture::readLines(folder.path() / "two_curves.phv");
+  const std::vector<std::string> allPhv =
+      batch_fixture::readLines(batch_fixture::fixture("two_curves_interpolated.phv"));
+  EXPECT_EQ(phv, std::vector<std::string>(allPhv.begin(), allPhv.begin() + 3));
+
+  const std::vector<std::string> cin = batch_fixture::readLines(folder.path() / "two_curves.cin");
+  const std::vector<std::string> conversion =
+      batch_fixture::readLines(batch_fixture::fixture("two_curves_conversion.cin"));
+  ASSERT_GE(cin.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(cin.end() - 3, cin.end()),
+            std::vector<std::string>(conversion.begin(), conversion.begin() + 3));
+}
+
+TEST(ModifiedTaskFile, a_pair_ended_by_a_slash_converts_a_reading_of_zero) {
+  TemporaryFolder folder;
+  TwoCurveTask task;
+  task.data->paramFitted[kParamJOH - 1] = 0;
+  task.data->terminatorVolume = -1000.0;
+  // The second pair is cut by the end of the file: it is dropped.
+  openTaskFileBehindData(folder.path(), "6.0 /\n7.0");
+  const TaskTexts texts = TwoCurveTask::texts(folder.path());
+  ASSERT_TRUE(writeModifiedTask(*task.data, texts));
+  ASSERT_TRUE(writeBackCalculation(*task.data, task.fit, texts));
+  // p[H] = (401.7 - 0) / 59.05 = 6.80271; 0 lies below every reading of the blank curve.
+  const std::vector<std::string> phv = batch_fixture::readLines(folder.path() / "two_curves.phv");
+  ASSERT_EQ(phv.size(), 2u);
+  EXPECT_EQ(phv[1], "6.0000E+00    6.8027  0.00000E+00  Outside of calibrated range.");
+  const std::vector<std::string> cin = batch_fixture::readLines(folder.path() / "two_curves.cin");
+  ASSERT_GE(cin.size(), 2u);
+  EXPECT_EQ(cin[cin.size() - 2], "-1000.0 /");
+  EXPECT_EQ(cin[cin.size() - 1], "6.00000E+00  0.00000E+00");
+}
+
+struct NotProcessedCase {
+  const char* name;
+  double terminatorVolume;
+  int blankFirst, blankLast;
+  bool taskFileOpen;
+};
+
+TEST(ModifiedTaskFile, conversion_section_is_left_alone_without_announcement_blank_or_open_file) {
+  const NotProcessedCase cases[] = {
+      {"terminator at -999 announces nothing", -999.0, 1, 3, true},
+      {"no blank curve", -1000.0, -1, -1, true},
+      {"an empty blank curve as the first curve", -1000.0, 1, 0, true},
+      {"a later cycle: the task file was closed by the first", -1000.0, 1, 3, false},
+  };
+  for (const NotProcessedCase& c : cases) {
+    TemporaryFolder folder;
+    TwoCurveTask task;
+    task.data->terminatorVolume = c.terminatorVolume;
+    task.data->blankFirstPoint = c.blankFirst;
+    task.data->blankLastPoint = c.blankLast;
+    if (c.taskFileOpen) openTaskFileBehindData(folder.path(), "1.0 275.0\n");
+    const TaskTexts texts = TwoCurveTask::texts(folder.path());
+    ASSERT_TRUE(writeModifiedTask(*task.data, texts));
+    EXPECT_TRUE(writeBackCalculation(*task.data, task.fit, texts)) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "two_curves.phv")) << c.name;
+    EXPECT_EQ(batch_fixture::readLines(folder.path() / "two_curves.cin"),
+              batch_fixture::readLines(batch_fixture::fixture("two_curves.cin")))
+        << c.name;
+    EXPECT_EQ(runState.taskFile, nullptr) << c.name;
+  }
+}
+
+TEST(ModifiedTaskFile, conversion_section_with_no_pairs_gives_a_heading_only) {
+  TemporaryFolder folder;
+  TwoCurveTask task;
+  task.data->paramFitted[kParamJOH - 1] = 0;
+  task.data->terminatorVolume = -1000.0;
+  openTaskFileBehindData(folder.path(), "");
+  const TaskTexts texts = TwoCurveTask::texts(folder.path());
+  ASSERT_TRUE(writeModifiedTask(*task.data, texts));
+  ASSERT_TRUE(writeBackCalculation(*task.data, task.fit, texts));
+  EXPECT_EQ(batch_fixture::readLines(folder.path() / "two_curves.phv"),
+            std::vector<std::string>{
+                " Vm            p[H]    Em           Ec,Nernstian (from interpolation)"});
+  const std::vector<std::string> cin = batch_fixture::readLines(folder.path() / "two_curves.cin");
+  ASSERT_FALSE(cin.empty());
+  EXPECT_EQ(cin.back(), "-1000.0 /");
+}
+
+TEST(ModifiedTaskFile, files_that_cannot_be_created_are_reported) {
+  TemporaryFolder folder;
+  TwoCurveTask task;
+  TaskTexts texts = TwoCurveTask::texts(folder.path());
+  const std::string missing = (folder.path() / "no-such-folder" / "two_curves.cin").string();
+  texts.cinFileName = taskText(missing);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(writeModifiedTask(*task.data, texts));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " \"" + missing + "\" file cannot be created.\n");
+
+  // The p[H] file: TASKNAME.cin is complete up to the announcement, the task then ends.
+  texts = TwoCurveTask::texts(folder.path());
+  const std::string missingPhv = (folder.path() / "no-such-folder" / "two_curves.phv").string();
+  texts.phvFileName = taskText(missingPhv);
+  task.data->terminatorVolume = -1000.0;
+  openTaskFileBehindData(folder.path(), "1.0 275.0\n");
+  ASSERT_TRUE(writeModifiedTask(*task.data, texts));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(writeBackCalculation(*task.data, task.fit, texts));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " \"" + missingPhv + "\" file cannot be created.\n");
+  EXPECT_EQ(runState.taskFile, nullptr);
+}
+
+}  // namespace
