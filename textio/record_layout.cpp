@@ -55,9 +55,10 @@ std::string fixedField(double value, int width, int decimals) {
   // A form whose digits are all 0 is written without a sign, also for -0.00001 and -0.0.
   if (digits.find_first_not_of("0.") == std::string::npos) negative = false;
   std::string form = negative ? "-" + digits : digits;
-  if (static_cast<int>(form.size()) == width + 1 && digits.starts_with("0.")) {
+  if (static_cast<int>(form.size()) == width + 1 && form.starts_with("0.")) {
     // The 0 before the point is optional: it gives way when the field is one column short.
-    form.erase(negative ? 1 : 0, 1);
+    // A minus sign is not: a negative value one column too wide gets asterisks.
+    form.erase(0, 1);
   }
   return rightJustified(form, width);
 }

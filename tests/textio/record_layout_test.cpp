@@ -145,7 +145,7 @@ const FieldCase kFields[] = {
     {"zero_before_the_point_when_there_is_room", "(F6.3)", 0.5, " 0.500"},
     {"zero_before_the_point_fills_the_field", "(F5.3)", 0.5, "0.500"},
     {"zero_before_the_point_left_out_one_column_short", "(F4.3)", 0.5, ".500"},
-    {"negative_one_column_short_leaves_out_its_zero", "(F5.3)", -0.5, "-.500"},
+    {"negative_one_column_short_gives_asterisks", "(F5.3)", -0.5, "*****"},
     {"two_columns_short_gives_asterisks", "(F3.3)", 0.5, "***"},
     {"too_wide_value", "(F6.3)", 140.0, "******"},
     {"negative_value_needing_seven_columns", "(F6.3)", -10.0, "******"},
