@@ -44,7 +44,10 @@ if cmake --build build-fuzz -j "$jobs" --target zelmor_fuzzers; then
   for f in build-fuzz/tests/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
     corpus="$root/tests/fuzz/corpus/$(basename "$f")"
-    args=(-runs=200000 -max_total_time=30 -max_len=4096)
+    # New inputs go to a scratch corpus in the build tree; the checked-in seeds are only read.
+    scratch="build-fuzz/corpus-$(basename "$f")"
+    mkdir -p "$scratch"
+    args=(-runs=200000 -max_total_time=30 -max_len=4096 "$scratch")
     [ -d "$corpus" ] && args+=("$corpus")
     echo "-- $(basename "$f")"
     if ! "$f" "${args[@]}" >"build-fuzz/$(basename "$f").log" 2>&1; then
