@@ -1,0 +1,148 @@
+// The cycles of a task and its fit through ODRPACK's DODRC.
+#include "run/fit.h"
+
+#include "model/titration_model.h"
+#include "odr/odrpack.h"
+#include "run/calibration_run.h"
+#include "run/modified_task_file.h"
+#include "run/results_files.h"
+#include "run/run_state.h"
+#include "textio/free_format_writer.h"
+
+FitResults fitResults;
+
+namespace {
+
+// Work arrays of the library, sized once for kPointCapacity points: the
+// positions of the results in them depend on the actual number of points, which
+// DODRC receives as N.
+double odrWork[kOdrWorkLength];
+int odrIntWork[kOdrIntWorkLength];
+
+// A non-positive first element asks the library for its default steps and
+// scales.
+const double defaultParamSteps[kParameterCount] = {-1.0};
+const double defaultVolumeSteps[kPointCapacity] = {-1.0};
+const double defaultParamScales[kParameterCount] = {-1.0};
+const double defaultVolumeScales[kPointCapacity] = {-1.0};
+
+// Derivative arrays the direct evaluation of the model must be given but does
+// not fill.
+double unusedParamJacobian[kPointCapacity * kParameterCount];
+double unusedVolumeJacobian[kPointCapacity];
+
+// Another cycle starts in the parameter dialog, which waits for the user's OK.
+// Until the dialog is built into the cycle below, a task does not repeat: a
+// repeat without the dialog would fit the same data again and again without
+// end.
+constexpr bool kParameterDialogBuilt = false;
+
+// Steps 6 and 7 of a cycle in a mode that does not begin with "-": the kit's
+// widget windows lose their built-in OK, Quit and Help entries, the parameter
+// dialog is shown (not in ":" mode) and the fitting window stands where the
+// plot window will open. Seam for the window stages.
+void openCycleWindows() {}
+
+// Step 9 in every mode but batch mode: the plot window with its refits, until
+// "save&Quit" or a plot file. Seam for the plot window stages.
+void runPlotWindow() {}
+
+} // namespace
+
+void fitTask() {
+  writeProgressMessage(": Starting the computation ...");
+  CalibrationData &data = calibrationData;
+  const int n = data.pointCount;
+  // The readings the model predicts at the starting values, for the dashed
+  // initial curves and the curves file. A refused parameter vector leaves them
+  // as they were: ISTOP is not examined, the library reports the refusal
+  // itself.
+  int istop = 0;
+  titrationModel(n, 1, kParameterCount, 1, n, 1, kParameterCount,
+                 data.paramValue, data.pointVolume, data.paramFitted,
+                 data.volumeFree, kPointCapacity, 3, data.initialPrediction,
+                 unusedParamJacobian, unusedVolumeJacobian, istop);
+  fitParameters();
+}
+
+void fitParameters() {
+  CalibrationData &data = calibrationData;
+  const int unit =
+      runState.odrReportUnit; // zelmor.odr, or 0: no reports at all
+  // The result code is not examined: the result files show what the library
+  // left, and its own report says why it stopped.
+  int info = 0;
+  DODRC(titrationModel, data.pointCount, 1, kParameterCount, 1, data.paramValue,
+        data.pointReading, kPointCapacity, data.pointVolume, kPointCapacity,
+        data.pointWeightE, kPointCapacity, 1, data.pointWeightV, kPointCapacity,
+        1, data.paramFitted, data.volumeFree, kPointCapacity, fitOptions.job,
+        fitOptions.ndigit, fitOptions.taufac, fitOptions.sstol,
+        fitOptions.partol, fitOptions.maxit, fitOptions.iprint, unit, unit,
+        defaultParamSteps, defaultVolumeSteps, kPointCapacity,
+        defaultParamScales, defaultVolumeScales, kPointCapacity, odrWork,
+        kOdrWorkLength, odrIntWork, kOdrIntWorkLength, info);
+}
+
+void collectFitResults() {
+  const int n = calibrationData.pointCount;
+  int deltai, epsi, xplusi, fni, sdi, vcvi, rvari, wssi, wssdei, wssepi, rcondi,
+      etai, olmavi, taui, alphai, actrsi, pnormi, rnorsi, prersi, partli,
+      sstoli, taufci, epsmai, beta0i, betaci, betasi, betani, si, ssi, ssfi,
+      qrauxi, ui, fsi, fjacbi, we1i, diffi, deltsi, deltni, ti, tti, omegai,
+      fjacdi, wrk1i, wrk2i, wrk3i, wrk4i, wrk5i, wrk6i, wrk7i, lwkmn;
+  DWINF(n, 1, kParameterCount, 1, kPointCapacity, 1, true, deltai, epsi, xplusi,
+        fni, sdi, vcvi, rvari, wssi, wssdei, wssepi, rcondi, etai, olmavi, taui,
+        alphai, actrsi, pnormi, rnorsi, prersi, partli, sstoli, taufci, epsmai,
+        beta0i, betaci, betasi, betani, si, ssi, ssfi, qrauxi, ui, fsi, fjacbi,
+        we1i, diffi, deltsi, deltni, ti, tti, omegai, fjacdi, wrk1i, wrk2i,
+        wrk3i, wrk4i, wrk5i, wrk6i, wrk7i, lwkmn);
+  int msgbi, msgdi, ifix2i, istopi, nnzwi, nppi, idfi, jobi, iprini, luneri,
+      lunrpi, nrowi, ntoli, netai, maxiti, niteri, nfevi, njevi, int2i, iranki,
+      ldtti, liwkmn;
+  DIWINF(1, kParameterCount, 1, msgbi, msgdi, ifix2i, istopi, nnzwi, nppi, idfi,
+         jobi, iprini, luneri, lunrpi, nrowi, ntoli, netai, maxiti, niteri,
+         nfevi, njevi, int2i, iranki, ldtti, liwkmn);
+
+  // Positions are 1-based.
+  fitResults.volumeCorrection = odrWork + (deltai - 1);
+  fitResults.readingCorrection = odrWork + (epsi - 1);
+  fitResults.adjustedVolume = odrWork + (xplusi - 1);
+  fitResults.fittedReading = odrWork + (fni - 1);
+  fitResults.paramStdDev = odrWork + (sdi - 1);
+  fitResults.paramStartValue = odrWork + (beta0i - 1);
+  fitResults.iterationCount = odrIntWork[niteri - 1];
+  fitResults.functionEvaluationCount = odrIntWork[nfevi - 1];
+  fitResults.jacobianEvaluationCount = odrIntWork[njevi - 1];
+  fitResults.rankDeficiency = odrIntWork[iranki - 1];
+  fitResults.estimatedParamCount = odrIntWork[nppi - 1];
+}
+
+bool writeResultFiles() {
+  const TaskTexts &texts = runState.task;
+  return writeModifiedTask(calibrationData, texts) &&
+         writeBackCalculation(calibrationData, fitResults, texts) &&
+         writeResults(calibrationData, fitResults, texts) &&
+         writeCurves(calibrationData, fitResults, texts);
+}
+
+bool decideNextCycle() {
+  if (runModeStartsWith('-') || runModeStartsWith(':') || !runState.returnToDialog) return false;
+  if (!kParameterDialogBuilt) return false;
+  writeProgressMessage(": Task has been finished.");
+  return true;
+}
+
+void runCycles() {
+  for (;;) {
+    if (!runModeStartsWith('-'))
+      openCycleWindows();
+    fitTask();
+    if (!isBatchMode())
+      runPlotWindow();
+    collectFitResults();
+    if (!writeResultFiles())
+      return;
+    if (!decideNextCycle())
+      return;
+  }
+}
