@@ -47,61 +47,54 @@ void openCycleWindows() {}
 // "save&Quit" or a plot file. Seam for the plot window stages.
 void runPlotWindow() {}
 
-} // namespace
+}  // namespace
 
 void fitTask() {
   writeProgressMessage(": Starting the computation ...");
-  CalibrationData &data = calibrationData;
+  CalibrationData& data = calibrationData;
   const int n = data.pointCount;
   // The readings the model predicts at the starting values, for the dashed
   // initial curves and the curves file. A refused parameter vector leaves them
   // as they were: ISTOP is not examined, the library reports the refusal
   // itself.
   int istop = 0;
-  titrationModel(n, 1, kParameterCount, 1, n, 1, kParameterCount,
-                 data.paramValue, data.pointVolume, data.paramFitted,
-                 data.volumeFree, kPointCapacity, 3, data.initialPrediction,
+  titrationModel(n, 1, kParameterCount, 1, n, 1, kParameterCount, data.paramValue, data.pointVolume,
+                 data.paramFitted, data.volumeFree, kPointCapacity, 3, data.initialPrediction,
                  unusedParamJacobian, unusedVolumeJacobian, istop);
   fitParameters();
 }
 
 void fitParameters() {
-  CalibrationData &data = calibrationData;
-  const int unit =
-      runState.odrReportUnit; // zelmor.odr, or 0: no reports at all
+  CalibrationData& data = calibrationData;
+  const int unit = runState.odrReportUnit;  // zelmor.odr, or 0: no reports at all
   // The result code is not examined: the result files show what the library
   // left, and its own report says why it stopped.
   int info = 0;
-  DODRC(titrationModel, data.pointCount, 1, kParameterCount, 1, data.paramValue,
-        data.pointReading, kPointCapacity, data.pointVolume, kPointCapacity,
-        data.pointWeightE, kPointCapacity, 1, data.pointWeightV, kPointCapacity,
-        1, data.paramFitted, data.volumeFree, kPointCapacity, fitOptions.job,
-        fitOptions.ndigit, fitOptions.taufac, fitOptions.sstol,
-        fitOptions.partol, fitOptions.maxit, fitOptions.iprint, unit, unit,
-        defaultParamSteps, defaultVolumeSteps, kPointCapacity,
-        defaultParamScales, defaultVolumeScales, kPointCapacity, odrWork,
+  DODRC(titrationModel, data.pointCount, 1, kParameterCount, 1, data.paramValue, data.pointReading,
+        kPointCapacity, data.pointVolume, kPointCapacity, data.pointWeightE, kPointCapacity, 1,
+        data.pointWeightV, kPointCapacity, 1, data.paramFitted, data.volumeFree, kPointCapacity,
+        fitOptions.job, fitOptions.ndigit, fitOptions.taufac, fitOptions.sstol, fitOptions.partol,
+        fitOptions.maxit, fitOptions.iprint, unit, unit, defaultParamSteps, defaultVolumeSteps,
+        kPointCapacity, defaultParamScales, defaultVolumeScales, kPointCapacity, odrWork,
         kOdrWorkLength, odrIntWork, kOdrIntWorkLength, info);
 }
 
 void collectFitResults() {
   const int n = calibrationData.pointCount;
-  int deltai, epsi, xplusi, fni, sdi, vcvi, rvari, wssi, wssdei, wssepi, rcondi,
-      etai, olmavi, taui, alphai, actrsi, pnormi, rnorsi, prersi, partli,
-      sstoli, taufci, epsmai, beta0i, betaci, betasi, betani, si, ssi, ssfi,
-      qrauxi, ui, fsi, fjacbi, we1i, diffi, deltsi, deltni, ti, tti, omegai,
-      fjacdi, wrk1i, wrk2i, wrk3i, wrk4i, wrk5i, wrk6i, wrk7i, lwkmn;
-  DWINF(n, 1, kParameterCount, 1, kPointCapacity, 1, true, deltai, epsi, xplusi,
-        fni, sdi, vcvi, rvari, wssi, wssdei, wssepi, rcondi, etai, olmavi, taui,
-        alphai, actrsi, pnormi, rnorsi, prersi, partli, sstoli, taufci, epsmai,
-        beta0i, betaci, betasi, betani, si, ssi, ssfi, qrauxi, ui, fsi, fjacbi,
-        we1i, diffi, deltsi, deltni, ti, tti, omegai, fjacdi, wrk1i, wrk2i,
+  int deltai, epsi, xplusi, fni, sdi, vcvi, rvari, wssi, wssdei, wssepi, rcondi, etai, olmavi, taui,
+      alphai, actrsi, pnormi, rnorsi, prersi, partli, sstoli, taufci, epsmai, beta0i, betaci,
+      betasi, betani, si, ssi, ssfi, qrauxi, ui, fsi, fjacbi, we1i, diffi, deltsi, deltni, ti, tti,
+      omegai, fjacdi, wrk1i, wrk2i, wrk3i, wrk4i, wrk5i, wrk6i, wrk7i, lwkmn;
+  DWINF(n, 1, kParameterCount, 1, kPointCapacity, 1, true, deltai, epsi, xplusi, fni, sdi, vcvi,
+        rvari, wssi, wssdei, wssepi, rcondi, etai, olmavi, taui, alphai, actrsi, pnormi, rnorsi,
+        prersi, partli, sstoli, taufci, epsmai, beta0i, betaci, betasi, betani, si, ssi, ssfi,
+        qrauxi, ui, fsi, fjacbi, we1i, diffi, deltsi, deltni, ti, tti, omegai, fjacdi, wrk1i, wrk2i,
         wrk3i, wrk4i, wrk5i, wrk6i, wrk7i, lwkmn);
-  int msgbi, msgdi, ifix2i, istopi, nnzwi, nppi, idfi, jobi, iprini, luneri,
-      lunrpi, nrowi, ntoli, netai, maxiti, niteri, nfevi, njevi, int2i, iranki,
-      ldtti, liwkmn;
-  DIWINF(1, kParameterCount, 1, msgbi, msgdi, ifix2i, istopi, nnzwi, nppi, idfi,
-         jobi, iprini, luneri, lunrpi, nrowi, ntoli, netai, maxiti, niteri,
-         nfevi, njevi, int2i, iranki, ldtti, liwkmn);
+  int msgbi, msgdi, ifix2i, istopi, nnzwi, nppi, idfi, jobi, iprini, luneri, lunrpi, nrowi, ntoli,
+      netai, maxiti, niteri, nfevi, njevi, int2i, iranki, ldtti, liwkmn;
+  DIWINF(1, kParameterCount, 1, msgbi, msgdi, ifix2i, istopi, nnzwi, nppi, idfi, jobi, iprini,
+         luneri, lunrpi, nrowi, ntoli, netai, maxiti, niteri, nfevi, njevi, int2i, iranki, ldtti,
+         liwkmn);
 
   // Positions are 1-based.
   fitResults.volumeCorrection = odrWork + (deltai - 1);
@@ -118,7 +111,7 @@ void collectFitResults() {
 }
 
 bool writeResultFiles() {
-  const TaskTexts &texts = runState.task;
+  const TaskTexts& texts = runState.task;
   return writeModifiedTask(calibrationData, texts) &&
          writeBackCalculation(calibrationData, fitResults, texts) &&
          writeResults(calibrationData, fitResults, texts) &&
@@ -134,15 +127,11 @@ bool decideNextCycle() {
 
 void runCycles() {
   for (;;) {
-    if (!runModeStartsWith('-'))
-      openCycleWindows();
+    if (!runModeStartsWith('-')) openCycleWindows();
     fitTask();
-    if (!isBatchMode())
-      runPlotWindow();
+    if (!isBatchMode()) runPlotWindow();
     collectFitResults();
-    if (!writeResultFiles())
-      return;
-    if (!decideNextCycle())
-      return;
+    if (!writeResultFiles()) return;
+    if (!decideNextCycle()) return;
   }
 }
