@@ -39,6 +39,8 @@ void setPageBoundingBox(std::string& eps, double width, double height) {
                 static_cast<int>(std::ceil(height - 1e-9)));
   const std::pair<std::string_view, std::string_view> replacements[] = {
       {"%%BoundingBox:", box}, {"%%HiResBoundingBox:", hiRes}, {"%%PageBoundingBox:", pageBox}};
+  // The exact size follows the integer box when cairo wrote none of its own.
+  const bool hasHiRes = eps.find("\n%%HiResBoundingBox:") != std::string::npos;
   std::string out;
   out.reserve(eps.size());
   std::size_t pos = 0;
@@ -50,6 +52,10 @@ void setPageBoundingBox(std::string& eps, double width, double height) {
     for (const auto& [key, text] : replacements) {
       if (line.starts_with(key) && line.find("(atend)") == std::string_view::npos) {
         out += text;
+        if (key == "%%BoundingBox:" && !hasHiRes) {
+          out += '\n';
+          out += hiRes;
+        }
         replaced = true;
         break;
       }

@@ -1,0 +1,337 @@
+// Every plot-file format written from one page with every kind of primitive and read back by an
+// independent program from Debian's packages. The pictures the readers make of the PostScript,
+// EPS, PDF, SVG, PNG, HPGL, WMF and Java files are kept in the build tree (rendered/) for a
+// reviewer to look at.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <variant>
+
+#include "kit/devices.h"
+#include "test_page.h"
+
+#ifndef ZELMOR_RENDERED_DIR
+#define ZELMOR_RENDERED_DIR "rendered"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Run {
+  int status = -1;
+  std::string out;  // standard output and standard error together
+};
+
+// Runs a shell command in `dir`, its output collected in a file there.
+Run run(const fs::path& dir, const std::string& command) {
+  const fs::path log = dir / "command.log";
+  const std::string line =
+      "cd '" + dir.string() + "' && (" + command + ") >'" + log.string() + "' 2>&1";
+  Run result;
+  const int status = std::system(line.c_str());
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = readFile(log);
+  return result;
+}
+
+// Width and height from a PNG file's IHDR chunk.
+std::pair<int, int> pngSize(const fs::path& file) {
+  const std::string bytes = readFile(file);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  auto be32 = [&](std::size_t at) {
+    return (static_cast<unsigned char>(bytes[at]) << 24) |
+           (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+           (static_cast<unsigned char>(bytes[at + 2]) << 8) |
+           static_cast<unsigned char>(bytes[at + 3]);
+  };
+  return {static_cast<int>(be32(16)), static_cast<int>(be32(20))};
+}
+
+// The number of distinct colours in a raster image, by ImageMagick.
+int colourCount(const fs::path& dir, const std::string& file) {
+  const Run r = run(dir, "identify -format %k '" + file + "'");
+  return r.status == 0 ? std::atoi(r.out.c_str()) : -1;
+}
+
+void keep(const fs::path& picture, const std::string& name) {
+  fs::create_directories(ZELMOR_RENDERED_DIR);
+  fs::copy_file(picture, fs::path(ZELMOR_RENDERED_DIR) / name,
+                fs::copy_options::overwrite_existing);
+}
+
+// The page's own colours: what a raster image without antialiasing may hold.
+std::set<std::uint32_t> pageColours(const kit::Page& page) {
+  std::set<std::uint32_t> colours;
+  auto add = [&](const kit::Rgb& c) { colours.insert((c.r << 16) | (c.g << 8) | c.b); };
+  for (const kit::Primitive& primitive : page.primitives) {
+    std::visit(
+        [&](const auto& p) {
+          using T = std::decay_t<decltype(p)>;
+          if constexpr (std::is_same_v<T, kit::Fill> || std::is_same_v<T, kit::Polyline> ||
+                        std::is_same_v<T, kit::TextRun>) {
+            add(p.color);
+          } else {
+            add(p.fill);
+            if (p.outline) add(*p.outline);
+          }
+        },
+        primitive);
+  }
+  return colours;
+}
+
+struct Written {
+  fs::path dir;
+  std::string file;  // name inside dir
+  kit::Page page;
+  kit::DeviceSettings settings;
+};
+
+using Check = std::function<void(const Written&)>;
+
+struct FormatCase {
+  std::string name;
+  std::string device;
+  int pixelWidth = 853;
+  int pixelHeight = 603;
+  bool transparent = false;
+  Check check;
+};
+
+void checkPostScript(const Written& w) {
+  const Run gs =
+      run(w.dir, "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -o ps.png " + w.file);
+  ASSERT_EQ(gs.status, 0) << gs.out;
+  EXPECT_EQ(gs.out, "");
+  // A4 landscape paper at 50 dots per inch: 297 by 210 mm.
+  const auto [width, height] = pngSize(w.dir / "ps.png");
+  EXPECT_NEAR(width, 297 / 25.4 * 50, 1);
+  EXPECT_NEAR(height, 210 / 25.4 * 50, 1);
+  EXPECT_GT(colourCount(w.dir, "ps.png"), 5);
+  keep(w.dir / "ps.png", "ps.png");
+}
+
+void checkEps(const Written& w) {
+  // The bounding box is the whole page: 2970 by 2099 units of 0.1 mm in points.
+  const std::string eps = readFile(w.dir / w.file);
+  EXPECT_NE(eps.find("\n%%BoundingBox: 0 0 842 595\n"), std::string::npos);
+  EXPECT_NE(eps.find("\n%%HiResBoundingBox: 0 0 841.889"), std::string::npos);
+  const Run gs = run(
+      w.dir, "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r72 -o eps.png " + w.file);
+  ASSERT_EQ(gs.status, 0) << gs.out;
+  EXPECT_EQ(gs.out, "");
+  EXPECT_EQ(pngSize(w.dir / "eps.png"), std::make_pair(842, 595));
+  keep(w.dir / "eps.png", "eps.png");
+}
+
+void checkPdf(const Written& w) {
+  const Run check = run(w.dir, "qpdf --check " + w.file);
+  ASSERT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos) << check.out;
+  const Run info = run(w.dir, "pdfinfo " + w.file);
+  ASSERT_EQ(info.status, 0) << info.out;
+  EXPECT_TRUE(std::regex_search(info.out, std::regex("Pages: +1\n"))) << info.out;
+  std::smatch size;
+  ASSERT_TRUE(
+      std::regex_search(info.out, size, std::regex("Page size: +([0-9.]+) x ([0-9.]+) pts")));
+  EXPECT_NEAR(std::stod(size[1]), 2970 * 72.0 / 254, 0.01);
+  EXPECT_NEAR(std::stod(size[2]), 2099 * 72.0 / 254, 0.01);
+  const Run ppm = run(w.dir, "pdftoppm -png -r 72 -singlefile " + w.file + " pdf");
+  ASSERT_EQ(ppm.status, 0) << ppm.out;
+  EXPECT_GT(colourCount(w.dir, "pdf.png"), 5);
+  keep(w.dir / "pdf.png", "pdf.png");
+}
+
+void checkSvg(const Written& w) {
+  const Run xml = run(w.dir, "xmllint --noout " + w.file);
+  ASSERT_EQ(xml.status, 0) << xml.out;
+  const std::string svg = readFile(w.dir / w.file);
+  EXPECT_NE(svg.find("width=\"853px\" height=\"603px\""), std::string::npos);
+  const Run rsvg = run(w.dir, "rsvg-convert -b white -o svg.png " + w.file);
+  ASSERT_EQ(rsvg.status, 0) << rsvg.out;
+  EXPECT_EQ(pngSize(w.dir / "svg.png"), std::make_pair(853, 603));
+  EXPECT_GT(colourCount(w.dir, "svg.png"), 5);
+  keep(w.dir / "svg.png", "svg.png");
+}
+
+void checkHpgl(const Written& w) {
+  // hp2xx ends with 0 even on garbage: its count of ignored commands and the colours of its
+  // picture tell whether it understood the file.
+  const Run hp = run(w.dir, "hp2xx -m png -f hpgl.png " + w.file);
+  ASSERT_EQ(hp.status, 0) << hp.out;
+  EXPECT_TRUE(std::regex_search(hp.out, std::regex("HPGL command\\(s\\) ignored: 0\n"))) << hp.out;
+  EXPECT_TRUE(std::regex_search(hp.out, std::regex("Unexpected event\\(s\\): +0\n"))) << hp.out;
+  EXPECT_GE(colourCount(w.dir, "hpgl.png"), 6);
+  keep(w.dir / "hpgl.png", "hpgl.png");
+}
+
+void checkJava(const Written& w) {
+  fs::copy_file(w.dir / w.file, w.dir / "ZelmorPlot.java");
+  const Run javac = run(w.dir, "javac -d classes ZelmorPlot.java");
+  ASSERT_EQ(javac.status, 0) << javac.out;
+  EXPECT_EQ(javac.out, "");
+  const Run java =
+      run(w.dir, "java -Djava.awt.headless=true -cp classes ZelmorPlot -png java.png 1000");
+  ASSERT_EQ(java.status, 0) << java.out;
+  EXPECT_EQ(pngSize(w.dir / "java.png"), std::make_pair(1000, 707));  // 1000 x 2099 / 2970
+  EXPECT_GT(colourCount(w.dir, "java.png"), 5);
+  keep(w.dir / "java.png", "java.png");
+}
+
+void checkWmf(const Written& w) {
+  const Run convert = run(w.dir, "wmf2svg -o wmf.svg " + w.file);
+  ASSERT_EQ(convert.status, 0) << convert.out;
+  const std::string svg = readFile(w.dir / "wmf.svg");
+  std::smatch size;
+  ASSERT_TRUE(
+      std::regex_search(svg, size, std::regex("<svg width=\"([0-9.]+)\" height=\"([0-9.]+)\"")));
+  EXPECT_NEAR(std::stod(size[1]) / std::stod(size[2]), 2970.0 / 2099, 0.01);
+  // Every text of the page arrives (Greek letters as pieces of their own).
+  std::size_t runs = 0;
+  for (const kit::Primitive& p : w.page.primitives) runs += std::holds_alternative<kit::TextRun>(p);
+  const std::regex textElement("<text ");
+  const auto texts = std::distance(std::sregex_iterator(svg.begin(), svg.end(), textElement),
+                                   std::sregex_iterator());
+  EXPECT_GE(static_cast<std::size_t>(texts), runs);
+  // A picture for the reviewer: wmf2svg writes Latin-1 and leaves polylines' fill to the
+  // default, which is black in SVG.
+  run(w.dir,
+      "iconv -f latin1 -t utf-8 wmf.svg | sed 's/<polyline /<polyline fill=\"none\" /' >wmf8.svg "
+      "&& "
+      "rsvg-convert -b white -w 1000 -o wmf.png wmf8.svg");
+  if (fs::exists(w.dir / "wmf.png")) keep(w.dir / "wmf.png", "wmf.png");
+}
+
+void checkTiff(const Written& w) {
+  const Run info = run(w.dir, "tiffinfo " + w.file);
+  ASSERT_EQ(info.status, 0) << info.out;
+  EXPECT_NE(info.out.find("Image Width: " + std::to_string(w.settings.pixelWidth) +
+                          " Image Length: " + std::to_string(w.settings.pixelHeight)),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("Samples/Pixel: 3"), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find("Warning"), std::string::npos) << info.out;
+}
+
+void checkPng(const Written& w) {
+  const Run check = run(w.dir, "pngcheck " + w.file);
+  ASSERT_EQ(check.status, 0) << check.out;
+  const std::string size =
+      "(" + std::to_string(w.settings.pixelWidth) + "x" + std::to_string(w.settings.pixelHeight);
+  const std::string kind = w.settings.transparent ? "32-bit RGB+alpha" : "24-bit RGB";
+  EXPECT_NE(check.out.find(size + ", " + kind), std::string::npos) << check.out;
+  if (w.settings.transparent) {
+    // The corner of the page holds nothing: clear.
+    const Run corner = run(w.dir, "convert " + w.file + " -format '%[fx:u.a]' -crop 1x1+0+0 info:");
+    EXPECT_EQ(corner.out, "0") << corner.out;
+  } else {
+    EXPECT_GT(colourCount(w.dir, w.file), 5);
+    if (w.settings.pixelWidth == 853) keep(w.dir / w.file, "png.png");
+  }
+}
+
+void checkPpm(const Written& w) {
+  const Run info = run(w.dir, "pnmfile " + w.file);
+  ASSERT_EQ(info.status, 0) << info.out;
+  EXPECT_NE(info.out.find("PPM raw, " + std::to_string(w.settings.pixelWidth) + " by " +
+                          std::to_string(w.settings.pixelHeight) + "  maxval 255"),
+            std::string::npos)
+      << info.out;
+}
+
+void checkBmp(const Written& w) {
+  const Run decode = run(w.dir, "bmptopnm " + w.file + " >bmp.ppm && pnmfile bmp.ppm");
+  ASSERT_EQ(decode.status, 0) << decode.out;
+  EXPECT_NE(decode.out.find("PPM raw, " + std::to_string(w.settings.pixelWidth) + " by " +
+                            std::to_string(w.settings.pixelHeight)),
+            std::string::npos)
+      << decode.out;
+  // netpbm's reading of the BMP rows (bottom-up, padded) gives the same pixels as the PPM.
+  kit::DeviceSettings ppm = w.settings;
+  ppm.device = "PPM";
+  ppm.file = (w.dir / "same.ppm").string();
+  ASSERT_TRUE(kit::writeDeviceFile(w.page, ppm, [](std::string_view) {}));
+  EXPECT_TRUE(readFile(w.dir / "bmp.ppm") == readFile(w.dir / "same.ppm"));
+}
+
+void checkGif(const Written& w) {
+  const Run info = run(w.dir, "giftext " + w.file);
+  ASSERT_EQ(info.status, 0) << info.out;
+  EXPECT_NE(info.out.find("Width = " + std::to_string(w.settings.pixelWidth) +
+                          ", Height = " + std::to_string(w.settings.pixelHeight)),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("GIF file terminated normally"), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find("Transparency on: yes") != std::string::npos, w.settings.transparent)
+      << info.out;
+  // Drawn without antialiasing: exactly the page's colours, and the clear background.
+  const int expected =
+      static_cast<int>(pageColours(w.page).size()) + (w.settings.transparent ? 1 : 0);
+  EXPECT_EQ(colourCount(w.dir, w.file), expected);
+}
+
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PlotFileFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(PlotFileFormat, is_accepted_by_an_independent_reader) {
+  const FormatCase& c = GetParam();
+  std::string pattern = (fs::temp_directory_path() / "zelmor-files-XXXXXX").string();
+  Written w;
+  w.dir = mkdtemp(pattern.data());
+  w.page = zelmor_test::makeTestPage();
+  // A transparent GIF or PNG page is not filled.
+  if (c.transparent) w.page.primitives.erase(w.page.primitives.begin());
+  w.file = "plot" + std::string(kit::deviceFileExtension(c.device));
+  w.settings.device = c.device;
+  w.settings.file = (w.dir / w.file).string();
+  w.settings.pixelWidth = c.pixelWidth;
+  w.settings.pixelHeight = c.pixelHeight;
+  w.settings.transparent = c.transparent;
+  if (c.device == "PS") w.settings.pageFormat = "PS4L";
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(kit::writeDeviceFile(w.page, w.settings,
+                                   [&](std::string_view line) { warnings.emplace_back(line); }));
+  EXPECT_TRUE(warnings.empty());
+  c.check(w);
+  fs::remove_all(w.dir);
+}
+
+const FormatCase kCases[] = {
+    {"ps", "PS", 853, 603, false, checkPostScript},
+    {"eps", "EPS", 853, 603, false, checkEps},
+    {"pdf", "PDF", 853, 603, false, checkPdf},
+    {"hpgl", "HPGL", 853, 603, false, checkHpgl},
+    {"svg", "SVG", 853, 603, false, checkSvg},
+    {"java", "JAVA", 853, 603, false, checkJava},
+    {"wmf", "WMF", 853, 603, false, checkWmf},
+    {"tiff", "TIFF", 853, 603, false, checkTiff},
+    {"tiff_small", "TIFF", 400, 283, false, checkTiff},
+    {"png", "PNG", 853, 603, false, checkPng},
+    {"png_transparent", "PNG", 853, 603, true, checkPng},
+    {"png_small", "PNG", 400, 283, false, checkPng},
+    {"ppm", "PPM", 853, 603, false, checkPpm},
+    {"bmp", "BMP", 853, 603, false, checkBmp},
+    {"bmp_odd_width", "BMP", 401, 283, false, checkBmp},
+    {"gif", "GIF", 853, 603, false, checkGif},
+    {"gif_transparent", "GIF", 853, 603, true, checkGif},
+};
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, PlotFileFormat, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
