@@ -64,17 +64,25 @@ void setUpBalance(double volume, int curve, int stepCount, Balance& b) {
   b.closedForm = !(b.totalAcid > kNegligibleTotal || b.totalCarbonate > kNegligibleTotal);
 }
 
-// Several balances are bisected side by side: their passes are independent, so the processor
-// overlaps them, and every lane performs exactly the operations of a lone bisection.
-constexpr int kLanes = 8;
+// Several balances are bisected side by side, two to a vector of the processor's native width:
+// their passes are independent, and every lane performs exactly the IEEE operations of a lone
+// bisection (element-wise addition, multiplication and division round as their scalar forms).
+using LanePair = double __attribute__((vector_size(2 * sizeof(double))));
+using LanePairMask = long long __attribute__((vector_size(2 * sizeof(double))));
+constexpr int kPairs = 4;
+constexpr int kLanes = 2 * kPairs;
+
+inline LanePair select(LanePairMask mask, LanePair ifSet, LanePair ifClear) {
+  return (LanePair)(((LanePairMask)ifSet & mask) | ((LanePairMask)ifClear & ~mask));
+}
 
 // Solves balances[0..count): strong acid and base in closed form, the others by bisection of
 // G(h) = h*(TC*nC(h) + TA*nA(h) + h - THt) - Kw, which is -Kw at h = 0 and increases through
 // its single positive root.
 void solveBalances(Balance* balances, int count, int stepCount) {
-  double lo[kLanes], hi[kLanes], gLo[kLanes], mid[kLanes], g[kLanes];
-  double tht[kLanes], ta[kLanes], tc[kLanes], kw[kLanes], b1[kLanes], b2[kLanes];
-  double beta[kMaxProtonationSteps][kLanes];
+  LanePair lo[kPairs], hi[kPairs], gLo[kPairs], tht[kPairs], ta[kPairs], tc[kPairs], kw[kPairs];
+  LanePair b1[kPairs], b2[kPairs];
+  LanePair beta[kMaxProtonationSteps][kPairs];
   int owner[kLanes];
   int next = 0;
   int busy = 0;
@@ -82,6 +90,8 @@ void solveBalances(Balance* balances, int count, int stepCount) {
   // Puts the next balance that needs a bisection into lane l; an idle lane computes harmless
   // values that are never used.
   auto load = [&](int l) {
+    const int p = l / 2;
+    const int e = l % 2;
     while (next < count) {
       Balance& b = balances[next];
       const int index = next++;
@@ -91,77 +101,66 @@ void solveBalances(Balance* balances, int count, int stepCount) {
         continue;
       }
       owner[l] = index;
-      tht[l] = b.totalProtons;
-      ta[l] = b.totalAcid;
-      tc[l] = b.totalCarbonate;
-      kw[l] = b.kw;
-      b1[l] = b.b1;
-      b2[l] = b.b2;
-      for (int j = 0; j < stepCount; ++j) beta[j][l] = b.acidBeta[j];
+      tht[p][e] = b.totalProtons;
+      ta[p][e] = b.totalAcid;
+      tc[p][e] = b.totalCarbonate;
+      kw[p][e] = b.kw;
+      b1[p][e] = b.b1;
+      b2[p][e] = b.b2;
+      for (int j = 0; j < stepCount; ++j) beta[j][p][e] = b.acidBeta[j];
       // At the upper end every acid and carbonate site would have to hold more protons than
       // exist, so G is not negative there; it is never evaluated.
-      lo[l] = 0.0;
-      gLo[l] = -b.kw;
-      hi[l] = b.totalProtons > 0.0 ? b.totalProtons + std::sqrt(b.kw) : std::sqrt(b.kw);
+      lo[p][e] = 0.0;
+      gLo[p][e] = -b.kw;
+      hi[p][e] = b.totalProtons > 0.0 ? b.totalProtons + std::sqrt(b.kw) : std::sqrt(b.kw);
       ++busy;
       return;
     }
     owner[l] = -1;
-    tht[l] = ta[l] = tc[l] = kw[l] = b1[l] = b2[l] = 0.0;
-    for (int j = 0; j < stepCount; ++j) beta[j][l] = 0.0;
-    lo[l] = gLo[l] = 0.0;
-    hi[l] = 1.0;
+    tht[p][e] = ta[p][e] = tc[p][e] = kw[p][e] = b1[p][e] = b2[p][e] = 0.0;
+    for (int j = 0; j < stepCount; ++j) beta[j][p][e] = 0.0;
+    lo[p][e] = gLo[p][e] = 0.0;
+    hi[p][e] = 1.0;
   };
   for (int l = 0; l < kLanes; ++l) load(l);
 
   while (busy > 0) {
-    for (int l = 0; l < kLanes; ++l) mid[l] = (lo[l] + hi[l]) * 0.5;
-    // nA: mean protons per weak-acid anion, in the Horner form of protonationDegree.
-    double acidDegree[kLanes];
-    if (stepCount < 1) {
-      for (int l = 0; l < kLanes; ++l) acidDegree[l] = 0.0;
-    } else {
-      double acidA[kLanes], acidB[kLanes];
-      for (int l = 0; l < kLanes; ++l) acidA[l] = acidB[l] = 0.0;
-      for (int j = stepCount; j >= 1; --j) {
-        for (int l = 0; l < kLanes; ++l) {
-          acidA[l] = beta[j - 1][l] + mid[l] * acidA[l];
-          acidB[l] = j * beta[j - 1][l] + mid[l] * acidB[l];
+    LanePair mid[kPairs];
+    LanePairMask finished[kPairs];
+    for (int p = 0; p < kPairs; ++p) {
+      mid[p] = (lo[p] + hi[p]) * 0.5;
+      // nA: mean protons per weak-acid anion, in the Horner form of protonationDegree.
+      LanePair acidDegree{};
+      if (stepCount >= 1) {
+        LanePair a{}, b{};
+        for (int j = stepCount; j >= 1; --j) {
+          a = beta[j - 1][p] + mid[p] * a;
+          b = static_cast<double>(j) * beta[j - 1][p] + mid[p] * b;
         }
+        acidDegree = mid[p] * b / (1.0 + mid[p] * a);
       }
-      for (int l = 0; l < kLanes; ++l)
-        acidDegree[l] = mid[l] * acidB[l] / (1.0 + mid[l] * acidA[l]);
-    }
-    // nC: mean protons per carbonate.
-    for (int l = 0; l < kLanes; ++l) {
-      const double h = mid[l];
-      const double carbonateDegree =
-          h * (b1[l] + 2.0 * b2[l] * h) / (1.0 + h * (b1[l] + b2[l] * h));
-      g[l] = h * (tc[l] * carbonateDegree + ta[l] * acidDegree[l] + h - tht[l]) - kw[l];
-    }
-    for (int l = 0; l < kLanes; ++l) {
-      if (owner[l] < 0) continue;
-      bool done;
+      // nC: mean protons per carbonate.
+      const LanePair h = mid[p];
+      const LanePair carbonateDegree =
+          h * (b1[p] + 2.0 * b2[p] * h) / (1.0 + h * (b1[p] + b2[p] * h));
+      const LanePair g = h * (tc[p] * carbonateDegree + ta[p] * acidDegree + h - tht[p]) - kw[p];
+
       // Among subnormal numbers the bracket can stop shrinking while still wider than the
       // tolerance; once the midpoint equals an end the pass would change nothing, or would end
       // the search with this same midpoint.
-      if (mid[l] == lo[l] || mid[l] == hi[l]) {
-        done = true;
-      } else {
-        // A product that is zero or not a number puts the root above the midpoint.
-        if (gLo[l] * g[l] < 0.0) {
-          hi[l] = mid[l];
-        } else {
-          lo[l] = mid[l];
-          gLo[l] = g[l];
-        }
-        done = !((hi[l] - lo[l]) / hi[l] > kBracketTolerance);
-      }
-      if (done) {
-        balances[owner[l]].h = mid[l];
-        --busy;
-        load(l);
-      }
+      const LanePairMask stuck = (h == lo[p]) | (h == hi[p]);
+      // A product that is zero or not a number puts the root above the midpoint.
+      const LanePairMask rootBelow = (gLo[p] * g) < 0.0;
+      hi[p] = select(rootBelow, h, hi[p]);
+      lo[p] = select(rootBelow, lo[p], h);
+      gLo[p] = select(rootBelow, gLo[p], g);
+      finished[p] = stuck | ~((hi[p] - lo[p]) / hi[p] > kBracketTolerance);
+    }
+    for (int l = 0; l < kLanes; ++l) {
+      if (!finished[l / 2][l % 2] || owner[l] < 0) continue;
+      balances[owner[l]].h = mid[l / 2][l % 2];
+      --busy;
+      load(l);
     }
   }
 }
