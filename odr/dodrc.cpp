@@ -425,10 +425,15 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
         const double* v = fit.fjacd();
         const double* s = fit.step();
         const double* t = fit.deltaStep();
+        double* js = fit.scratchN();
+        Vec jsVec(js, n);
+        jsVec.setZero();
+        for (int k = 0; k < npp; ++k) {
+          if (s[k] != 0.0) jsVec += s[k] * ConstVec(J + static_cast<long>(k) * n, n);
+        }
         double linear = 0.0;
         for (int i = 0; i < n; ++i) {
-          double li = v[i] * t[i];
-          for (int k = 0; k < npp; ++k) li += J[i + static_cast<long>(k) * n] * s[k];
+          const double li = js[i] + v[i] * t[i];
           linear += li * li;
           if (!fit.frozenDelta(i)) linear += fit.deltaWeight(i) * t[i] * t[i];
         }

@@ -101,11 +101,17 @@ double computeStep(Fit& fit, double alpha, int& keptColumns, double& rcond) {
   for (int k = 0; k < npp; ++k) s[k] = 0.0;
   for (int j = 0; j < kp; ++j) s[jpvt[j]] = b[j] / ss[jpvt[j]];
 
-  // Back to the delta step, observation by observation.
+  // Back to the delta step, observation by observation. J s is accumulated column by column
+  // into the right-hand side's storage, free once z has been read out of it.
   const double* F = fit.eps();
   const double* v = fit.fjacd();
   const double* delta = fit.delta();
-  const double* J = fit.fjacb();
+  double* js = fit.scratchN();
+  Vec jsVec(js, n);
+  jsVec.setZero();
+  for (int k = 0; k < npp; ++k) {
+    if (s[k] != 0.0) jsVec += s[k] * ConstVec(fit.fjacb() + static_cast<long>(k) * n, n);
+  }
   double* t = fit.deltaStep();  // holds omega_i on entry
   double sum = 0.0;
   for (int k = 0; k < npp; ++k) sum += (ss[k] * s[k]) * (ss[k] * s[k]);
@@ -118,9 +124,7 @@ double computeStep(Fit& fit, double alpha, int& keptColumns, double& rcond) {
     const double tti = fit.deltaScale(i);
     const double e = d + alpha * tti * tti;
     const double omega = t[i];
-    double js = 0.0;
-    for (int k = 0; k < npp; ++k) js += J[i + static_cast<long>(k) * n] * s[k];
-    const double ri = F[i] + js - v[i] * d * delta[i] / e;
+    const double ri = F[i] + js[i] - v[i] * d * delta[i] / e;
     t[i] = -(v[i] * ri / (omega * omega) + d * delta[i]) / e;
     sum += (tti * t[i]) * (tti * t[i]);
   }
