@@ -189,18 +189,35 @@ Page makeTestPage() {
 }
 
 Page makeLargePage(int curves, int points) {
+  // Per curve, as the plot page draws a fit: the dashed initial and the solid fitted curve
+  // with a symbol at every point in the main panel, and a line with symbols in each of the
+  // two residual panels.
   Page page = makeTestPage();
-  const ClipRect axes{250, 155, 1235, 1414};
+  const ClipRect panels[] = {
+      {250, 155, 1235, 1414}, {1676, 155, 1235, 1414}, {250, 1599, 1235, 480}};
   for (int c = 0; c < curves; ++c) {
-    Polyline curve = line({}, {static_cast<std::uint8_t>(20 * c), 0, 170}, 0, 2);
-    for (int i = 0; i < points; ++i) {
-      const double x = 250 + i * 1235.0 / (points - 1);
-      curve.points.push_back({x, 200 + c * 120 + 80 * std::sin(i / 50.0 + c)});
-    }
-    curve.clip = axes;
-    page.primitives.push_back(curve);
-    for (int i = 0; i < points; i += 1) {
-      page.primitives.emplace_back(dot(curve.points[i].x, curve.points[i].y, 12, curve.color));
+    const Rgb color{static_cast<std::uint8_t>(20 * c), 0, 170};
+    for (int panel = 0; panel < 3; ++panel) {
+      const ClipRect& box = panels[panel];
+      const int lines = panel == 0 ? 2 : 1;
+      for (int l = 0; l < lines; ++l) {
+        Polyline curve = line({}, color, 0, 2);
+        for (int i = 0; i < points; ++i) {
+          const double x = box.x + i * box.width / (points - 1);
+          curve.points.push_back(
+              {x, box.y + box.height * (0.5 + 0.4 * std::sin(i / 50.0 + c + 0.1 * l))});
+        }
+        if (l == 1) {
+          curve.style = LineStyle::DashMid;
+          curve.dashes = {20, 15};
+        }
+        curve.clip = box;
+        if (l == 0) {
+          for (const Point& p : curve.points)
+            page.primitives.emplace_back(dot(p.x, p.y, 12, color));
+        }
+        page.primitives.emplace_back(std::move(curve));
+      }
     }
   }
   return page;

@@ -489,11 +489,12 @@ TEST(JavaWriter, keeps_every_string_constant_below_javas_limit) {
     EXPECT_LE(literal.size(), kit::kJavaChunkLength);
     joined += literal;
   }
-  // Every curve point is in the data: 10 curves of 999 points, each as an "L" command.
+  // Every curve point is in the data: 10 curves of 999 points in each of four lines (initial,
+  // fitted and two residual lines), each line one "L" command.
   const std::regex curve("L 999 ");
   EXPECT_EQ(std::distance(std::sregex_iterator(joined.begin(), joined.end(), curve),
                           std::sregex_iterator()),
-            10);
+            40);
 }
 
 // ---------------------------------------------------------------------------------------------
