@@ -269,21 +269,48 @@ void placeInForm(Widget w, const WidgetRecord& record, bool setHeight) {
   XtSetValues(w, args, static_cast<Cardinal>(n));
 }
 
+// A column is a form whose children stack from the top and stretch to its width; a row is a
+// horizontal row-column; a FORM container places its children where SWGPOS put them.
+struct ColumnState {
+  Widget last = nullptr;
+  int gap = 0;     // between children
+  int margin = 0;  // at the sides
+};
+std::map<Widget, ColumnState> columns;
+
 Widget makeContainer(Widget parent, Layout layout, const WidgetSettings& settings) {
   int charWidth = 0, charHeight = 0;
   characterSize(parent, charWidth, charHeight);
   if (layout == Layout::Form) {
     return XtVaCreateManagedWidget("form", xmFormWidgetClass, parent, nullptr);
   }
-  bool vertical = layout == Layout::Vertical;
-  int spacing =
-      static_cast<int>(vertical ? settings.ySpacing * charHeight : settings.xSpacing * charWidth);
-  return XtVaCreateManagedWidget(
-      vertical ? "column" : "row", xmRowColumnWidgetClass, parent, XmNorientation,
-      vertical ? XmVERTICAL : XmHORIZONTAL, XmNpacking, XmPACK_TIGHT, XmNspacing,
-      static_cast<Dimension>(spacing), XmNmarginWidth,
-      static_cast<Dimension>(settings.xSpacing * charWidth), XmNmarginHeight,
-      static_cast<Dimension>(settings.ySpacing * charHeight), nullptr);
+  int horizontalGap = static_cast<int>(settings.xSpacing * charWidth);
+  int verticalGap = static_cast<int>(settings.ySpacing * charHeight);
+  if (layout == Layout::Vertical) {
+    Widget column = XtVaCreateManagedWidget("column", xmFormWidgetClass, parent, nullptr);
+    columns[column] = ColumnState{nullptr, verticalGap, horizontalGap};
+    return column;
+  }
+  return XtVaCreateManagedWidget("row", xmRowColumnWidgetClass, parent, XmNorientation,
+                                 XmHORIZONTAL, XmNpacking, XmPACK_TIGHT, XmNspacing,
+                                 static_cast<Dimension>(horizontalGap), XmNmarginWidth,
+                                 static_cast<Dimension>(horizontalGap), XmNmarginHeight,
+                                 static_cast<Dimension>(verticalGap), nullptr);
+}
+
+void stackInColumn(Widget column, Widget child) {
+  auto found = columns.find(column);
+  if (found == columns.end()) return;
+  ColumnState& state = found->second;
+  if (state.last == nullptr) {
+    XtVaSetValues(child, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, state.gap, nullptr);
+  } else {
+    XtVaSetValues(child, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, state.last, XmNtopOffset,
+                  state.gap, nullptr);
+  }
+  XtVaSetValues(child, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, state.margin,
+                XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, state.margin, nullptr);
+  state.last = child;
 }
 
 Widget menuPane(const char* title) {
@@ -453,26 +480,28 @@ void nativeCreateWidget(WidgetRecord& widget, WidgetRecord& parent,
       break;
     }
     case WidgetKind::TextField: {
-      outer = XtVaCreateManagedWidget("row", xmFormWidgetClass, parentWidget, nullptr);
+      // The field takes its share of the row's width, the label the rest, at any width.
       int total = width > 0 ? width : 30 * charWidth;
-      int fieldWidth = total * widget.percent / 100;
-      Widget caption = XtVaCreateManagedWidget(
+      outer = XtVaCreateManagedWidget("row", xmFormWidgetClass, parentWidget, XmNwidth,
+                                      static_cast<Dimension>(total), XmNfractionBase, 100, nullptr);
+      int split = 100 - widget.percent;
+      XtVaCreateManagedWidget(
           "label", xmLabelWidgetClass, outer, XmNlabelString, label, XmNalignment,
           settings.labelRight ? XmALIGNMENT_END : XmALIGNMENT_BEGINNING, XmNrecomputeSize, False,
-          XmNwidth, static_cast<Dimension>(std::max(total - fieldWidth, 1)), XmNleftAttachment,
-          XmATTACH_FORM, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
-          nullptr);
-      made = XtVaCreateManagedWidget(
-          "field", xmTextFieldWidgetClass, outer, XmNvalue, widget.text.c_str(), XmNwidth,
-          static_cast<Dimension>(std::max(fieldWidth, 1)), XmNleftAttachment, XmATTACH_WIDGET,
-          XmNleftWidget, caption, XmNtopAttachment, XmATTACH_FORM, nullptr);
+          XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition,
+          split, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+      made = XtVaCreateManagedWidget("field", xmTextFieldWidgetClass, outer, XmNvalue,
+                                     widget.text.c_str(), XmNcolumns, 4, XmNleftAttachment,
+                                     XmATTACH_POSITION, XmNleftPosition, split, XmNrightAttachment,
+                                     XmATTACH_FORM, XmNtopAttachment, XmATTACH_FORM, nullptr);
       XtAddCallback(made, XmNactivateCallback, onTextActivate, dataOf(widget));
       break;
     }
     case WidgetKind::CheckBox:
       made =
           XtVaCreateManagedWidget("check", xmToggleButtonWidgetClass, parentWidget, XmNlabelString,
-                                  label, XmNset, widget.checked ? XmSET : XmUNSET, nullptr);
+                                  label, XmNset, widget.checked ? XmSET : XmUNSET, XmNalignment,
+                                  XmALIGNMENT_BEGINNING, XmNfillOnSelect, True, nullptr);
       XtAddCallback(made, XmNvalueChangedCallback, onToggle, dataOf(widget));
       break;
     case WidgetKind::Draw:
@@ -490,6 +519,8 @@ void nativeCreateWidget(WidgetRecord& widget, WidgetRecord& parent,
   outerOf[widget.id] = outer;
   if (parent.kind == WidgetKind::Container && parent.layout == Layout::Form) {
     placeInForm(outer, widget, widget.kind == WidgetKind::Draw);
+  } else if (parent.kind == WidgetKind::Container && parent.layout == Layout::Vertical) {
+    stackInColumn(parentWidget, outer);
   }
   if (!widget.active) nativeShowActive(widget);
 }
@@ -532,6 +563,7 @@ void nativeDestroyWindow(WindowRecord& window) {
   }
   XtDestroyWidget(parts.shell);
   parts = WindowParts{};
+  columns.clear();
   while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
   XSync(display(), False);
 }
@@ -561,7 +593,10 @@ void nativeShowItems(WidgetRecord& widget) {
   if (w == nullptr) return;
   std::vector<XmString> items;
   for (const std::string& item : widget.items) items.push_back(makeString(item));
-  XtVaSetValues(w, XmNitems, items.data(), XmNitemCount, static_cast<int>(items.size()), nullptr);
+  // A list shows up to eight items; more scroll.
+  int visible = std::clamp(static_cast<int>(items.size()), 1, 8);
+  XtVaSetValues(w, XmNitems, items.data(), XmNitemCount, static_cast<int>(items.size()),
+                XmNvisibleItemCount, visible, nullptr);
   for (XmString item : items) XmStringFree(item);
 }
 

@@ -45,14 +45,19 @@ void centreOf(int id, int& sx, int& sy) {
   screenPoint(w, width / 2, height / 2, sx, sy);
 }
 
-// Runs xdotool in the background, so that the kit's event loop is waiting when it acts.
-void xdotoolLater(const std::string& commands) {
-  std::string line = "(sleep 0.4; xdotool " + commands + ") >/dev/null 2>&1 &";
+// Runs xdotool commands one after the other in the background, so that the kit's event loop is
+// waiting when they act. Each command is its own xdotool call: "type" and "key" take every word
+// after them.
+void xdotoolLater(const std::vector<std::string>& commands) {
+  std::string line = "(sleep 0.4";
+  for (const std::string& command : commands) line += "; xdotool " + command + "; sleep 0.2";
+  line += ") >/dev/null 2>&1 &";
   ASSERT_EQ(std::system(line.c_str()), 0);
 }
 
-std::string at(int x, int y) {
-  return "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " ";
+std::string clickAt(int x, int y, int button = 1) {
+  return "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click " +
+         std::to_string(button);
 }
 
 std::vector<int> reported;
@@ -95,6 +100,9 @@ TEST(KitWindows, EveryUserActionIsReportedToItsCallback) {
   alarm(30);  // a lost click must fail the test, not hang it
   buildDialog();
   REAWGT();
+  std::string shot = std::string(KIT_TEST_OUTPUT_DIR) + "/kit_dialog_window.png";
+  std::string command = "import -window root -crop 700x520+50+40 " + shot + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << "screenshot into " << shot;
   Widget list = widgetOf(idList);
   Position ix = 0, iy = 0;
   Dimension iw = 0, ih = 0;
@@ -106,9 +114,8 @@ TEST(KitWindows, EveryUserActionIsReportedToItsCallback) {
   centreOf(idOk, okX, okY);
   std::string clearField = "key --delay 20 End";
   for (int i = 0; i < 14; ++i) clearField += " BackSpace";
-  xdotoolLater(at(listX, listY) + "click 1 sleep 0.3 " + at(fieldX, fieldY) + "click 1 sleep 0.3 " +
-               clearField + " type --delay 20 1.5E3 sleep 0.1 key Return sleep 0.3 " +
-               at(boxX, boxY) + "click 1 sleep 0.3 " + at(okX, okY) + "click 1");
+  xdotoolLater({clickAt(listX, listY), clickAt(fieldX, fieldY), clearField, "type --delay 20 1.5E3",
+                "key Return", clickAt(boxX, boxY), clickAt(okX, okY)});
   WGFIN();
   alarm(0);
   EXPECT_EQ(reported, (std::vector<int>{idList, idValue, idFitted}));
@@ -129,7 +136,7 @@ TEST(KitWindowsDeathTest, QuitButtonEndsTheProcessWithStatusZero) {
     REAWGT();
     int quitX = 0, quitY = 0;
     centreOf(idQuit, quitX, quitY);
-    xdotoolLater(at(quitX, quitY) + "click 1");
+    xdotoolLater({clickAt(quitX, quitY)});
     WGFIN();
     std::exit(7);  // OK would come back here
   };
@@ -254,11 +261,9 @@ TEST(KitWindows, CursorInputReturnsPageCoordinatesAndKeyCodes) {
   int sx = 0, sy = 0;
   const int px = 235, py = 248;  // in the drawing widget
   screenPoint(draw, px, py, sx, sy);
-  std::string window = std::to_string(XtWindow(draw));
-  xdotoolLater(at(sx, sy) + "click 1 sleep 0.2 key --window " + window +
-               " s sleep 0.2 key --window " + window + " Return sleep 0.2 key --window " + window +
-               " Left sleep 0.2 key --window " + window + " Escape sleep 0.2 key --window " +
-               window + " shift+a sleep 0.2 click 3");
+  std::string toDrawing = "key --window " + std::to_string(XtWindow(draw)) + " ";
+  xdotoolLater({clickAt(sx, sy), toDrawing + "s", toDrawing + "Return", toDrawing + "Left",
+                toDrawing + "Escape", toDrawing + "shift+a", clickAt(sx + 9, sy + 9, 3)});
   CSRMOD("READ", "POS");
   double s = static_cast<double>(plot.drawWidth) / plot.pageWidth;
   int expectedX = static_cast<int>(std::lround(px / s));
