@@ -78,6 +78,36 @@ void fitParameters(std::initializer_list<int> numbers) {
   for (int j : numbers) calibrationData.paramFitted[j - 1] = 1;
 }
 
+// Three curves of 23 points from acidic to alkaline, more than one block of points.
+TaskSetup denseTask() {
+  TaskSetup task = twoCurveTask();
+  task.acidLgBeta = {9.8, 16.1, 19.0};
+  task.curves.clear();
+  for (int k = 1; k <= 3; ++k) {
+    CurveSetup curve{18.0 + k, 0.004 + 0.001 * k, 0.002 * (k - 1), 0.2 * k, k % 2 * 1.0, {}};
+    for (int i = 0; i < 23; ++i) curve.volumes.push_back(0.15 * i);
+    task.curves.push_back(curve);
+  }
+  return task;
+}
+
+TEST(TitrationModel, PredictedReadingsAreThoseOfPredictReadingPointByPoint) {
+  for (const TaskSetup& task : {twoCurveTask(), denseTask()}) {
+    loadTask(task);
+    CalibrationData& d = calibrationData;
+    Call call = callModel(2);
+    const int n = d.pointCount;
+    const std::vector<double> h(d.pointH, d.pointH + n);
+    const std::vector<double> lgH(d.pointLgH, d.pointLgH + n);
+    for (int i = 1; i <= n; ++i) {
+      const double alone = predictReading(d.pointVolume[i - 1], d.pointCurve[i - 1], i);
+      EXPECT_EQ(bitsOf(call.f[i - 1]), bitsOf(alone)) << "point " << i;
+      EXPECT_EQ(bitsOf(h[i - 1]), bitsOf(d.pointH[i - 1])) << "point " << i;
+      EXPECT_EQ(bitsOf(lgH[i - 1]), bitsOf(d.pointLgH[i - 1])) << "point " << i;
+    }
+  }
+}
+
 TEST(TitrationModel, RefusesNegativePKwConcentrationsStartVolumesAndWeakAcid) {
   struct Case {
     const char* what;
@@ -359,6 +389,7 @@ TEST(TitrationModel, ShortcutJacobianIsBitIdenticalToThePlainQuotients) {
   // A curve of start volume 0 measured at volume 0 gives predictions that are not numbers.
   degenerate.curves.push_back(CurveSetup{0.0, 0.002, 0.0, 0.0, 0.0, {0.0, 0.5}});
   const Case cases[] = {{"carbonate and acid", twoCurveTask()},
+                        {"many points per curve", denseTask()},
                         {"closed-form curve", noCarbonate},
                         {"three curves, three steps", threeSteps},
                         {"predictions that are not numbers", degenerate}};
