@@ -812,7 +812,8 @@ void screenShow() {
   if (screen.surface != nullptr) cairo_surface_flush(screen.surface);
   WidgetRecord* record = findWidget(screen.drawId);
   if (record != nullptr && record->native != nullptr) copyPixmapToWindow(nativeOf(*record));
-  XFlush(display());
+  // Waits until the server has drawn it all: what SENDBF returns from is on the screen.
+  XSync(display(), False);
   nativeProcessPending();
 }
 
