@@ -285,7 +285,7 @@ def bench_task():
         v0 = 20.0 + 0.5 * k
         shift = 0.1 * ((k % 5) - 2)
         k = task.add_curve(2.0, v0, th0, ta0, shift, fit=(0, 1, 1, 1),
-                           start={"+TH0": th0 * 1.05, "TA0": ta0 * 0.95, "Shft": 0.0})
+                           start={"+TH0": th0 * 1.05, "TA0": ta0 * 0.95, "Shft": 0.05})
         end = 1.2 * (th0 + 2.0 * ta0) * v0 / 0.1012 + 0.6
         task.titrate(k, [end * i / 998 for i in range(999)])
     return task

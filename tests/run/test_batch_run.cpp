@@ -1,0 +1,477 @@
+// The batch run end to end, as a chemist runs it: `zelmort TASK -` in a folder of its own, on the
+// example task files of examples/ (made by scripts/make_examples.py from known true values).
+// The fitted values must lie within three standard deviations of the true ones, the written files
+// must have the columns of their record layouts, the modified task file must start a task that
+// fits to the same values, and the message channel must show the batch run's progress.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path zelmortPath() {
+#ifdef ZELMORT_PATH
+  return ZELMORT_PATH;
+#else
+  // Built in the same tree: build/tests/run/<test program> and build/entry/zelmort.
+  return fs::canonical("/proc/self/exe").parent_path() / ".." / ".." / "entry" / "zelmort";
+#endif
+}
+
+fs::path examplesFolder() {
+#ifdef ZELMOR_EXAMPLES
+  return ZELMOR_EXAMPLES;
+#else
+  return fs::path(ZELMOR_RUN_FIXTURES) / ".." / ".." / ".." / "examples";
+#endif
+}
+
+fs::path shapeFixture(const std::string& name) {
+  return fs::path(ZELMOR_RUN_FIXTURES) / "batch" / name;
+}
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "zelmor-batch-run-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Outcome {
+  int exitStatus = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> readLines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs zelmort with the task name and mode in `folder`, with no display.
+Outcome runZelmort(const fs::path& folder, const std::string& task, const std::string& mode) {
+  const fs::path out = folder / "stdout.txt";
+  const fs::path err = folder / "stderr.txt";
+  const std::string program = zelmortPath().string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) {
+      _exit(127);
+    }
+    unsetenv("DISPLAY");
+    execl(program.c_str(), program.c_str(), task.c_str(), mode.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  Outcome outcome;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
+  outcome.out = readText(out);
+  outcome.err = readText(err);
+  return outcome;
+}
+
+// Copies examples/<task>.tid into the folder and runs it in batch mode.
+Outcome runExample(const fs::path& folder, const std::string& task) {
+  fs::copy_file(examplesFolder() / (task + ".tid"), folder / (task + ".tid"));
+  return runZelmort(folder, task, "-");
+}
+
+// A shape line gives each column of the expected line: '#' a digit, '%' a digit or a blank, '~' a
+// sign of an exponent, '?' a blank or a minus sign; every other character stands for itself.
+bool matchesShape(const std::string& line, const std::string& shape) {
+  if (line.size() != shape.size()) return false;
+  for (std::size_t c = 0; c < shape.size(); ++c) {
+    const char s = shape[c];
+    const char l = line[c];
+    const bool digit = l >= '0' && l <= '9';
+    bool ok = false;
+    switch (s) {
+      case '#':
+        ok = digit;
+        break;
+      case '%':
+        ok = digit || l == ' ';
+        break;
+      case '~':
+        ok = l == '+' || l == '-';
+        break;
+      case '?':
+        ok = l == ' ' || l == '-';
+        break;
+      default:
+        ok = l == s;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void expectShapes(const std::vector<std::string>& lines, const std::vector<std::string>& shapes,
+                  const std::string& what) {
+  ASSERT_EQ(lines.size(), shapes.size()) << what;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(matchesShape(lines[i], shapes[i]))
+        << what << " line " << i + 1 << "\n  got:   [" << lines[i] << "]\n  shape: [" << shapes[i]
+        << "]";
+  }
+}
+
+struct TrueValue {
+  double value;
+  int flag;
+};
+
+// examples/<task>.truth: "name true-value start-value fitted-flag" per parameter.
+std::map<std::string, TrueValue> readTruth(const std::string& task) {
+  std::map<std::string, TrueValue> truth;
+  for (const std::string& line : readLines(examplesFolder() / (task + ".truth"))) {
+    if (line.empty() || line[0] == '#' || line.starts_with("conversion")) continue;
+    std::istringstream in(line);
+    std::string name;
+    double value = 0, start = 0;
+    int flag = 0;
+    in >> name >> value >> start >> flag;
+    truth[name] = {value, flag};
+  }
+  return truth;
+}
+
+struct ResultLine {
+  double value = 0;
+  double stdDev = 0;
+  bool fitted = false;
+};
+
+// The parameter table of a results file: name in columns 2-9, final value in 10-23, and on a
+// fitted line the standard deviation in 24-37.
+std::map<std::string, ResultLine> readParameterTable(const fs::path& resFile) {
+  std::map<std::string, ResultLine> table;
+  bool inTable = false;
+  for (const std::string& line : readLines(resFile)) {
+    if (line.starts_with("     Name  Final value")) {
+      inTable = true;
+      continue;
+    }
+    if (line.starts_with("*****")) inTable = false;
+    if (!inTable || line.size() < 30) continue;
+    std::string name = line.substr(1, 8);
+    name.erase(0, name.find_first_not_of(' '));
+    ResultLine result;
+    result.value = std::stod(line.substr(9, 14));
+    result.fitted = line.substr(25, 5) != "fixed";
+    if (result.fitted) result.stdDev = std::stod(line.substr(23, 14));
+    table[name] = result;
+  }
+  return table;
+}
+
+TEST(BatchRun, fitted_values_lie_within_three_standard_deviations_of_the_true_values) {
+  for (const std::string task : {"calib_mv", "calib_ph"}) {
+    Folder folder;
+    const Outcome outcome = runExample(folder.path(), task);
+    ASSERT_EQ(outcome.exitStatus, 0) << task << outcome.err;
+    const std::map<std::string, ResultLine> table =
+        readParameterTable(folder.path() / (task + ".res"));
+    const std::map<std::string, TrueValue> truth = readTruth(task);
+    ASSERT_FALSE(truth.empty()) << task;
+    for (const auto& [name, expected] : truth) {
+      const auto found = table.find(name);
+      if (found == table.end()) {
+        ADD_FAILURE() << task << ": " << name << " is missing from the results file";
+        continue;
+      }
+      const ResultLine& got = found->second;
+      EXPECT_EQ(got.fitted, expected.flag != 0) << task << ": " << name;
+      if (expected.flag == 0) {
+        EXPECT_NEAR(got.value, expected.value, 1e-6 * std::fabs(expected.value))
+            << task << ": fixed " << name << " keeps its value";
+        continue;
+      }
+      EXPECT_GT(got.stdDev, 0.0) << task << ": " << name;
+      EXPECT_LE(std::fabs(got.value - expected.value), 3.0 * got.stdDev)
+          << task << ": " << name << " = " << got.value << " +- " << got.stdDev << ", true "
+          << expected.value;
+    }
+  }
+}
+
+TEST(BatchRun, modified_task_file_read_back_gives_the_same_fit) {
+  Folder folder;
+  ASSERT_EQ(runExample(folder.path(), "calib_mv").exitStatus, 0);
+  const std::map<std::string, ResultLine> first =
+      readParameterTable(folder.path() / "calib_mv.res");
+  fs::copy_file(folder.path() / "calib_mv.cin", folder.path() / "again.tid");
+  const std::vector<std::string> firstPhv = readLines(folder.path() / "calib_mv.phv");
+
+  const Outcome outcome = runZelmort(folder.path(), "again", "-");
+  ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
+  const std::map<std::string, ResultLine> second = readParameterTable(folder.path() / "again.res");
+  ASSERT_EQ(first.size(), second.size());
+  for (const auto& [name, result] : first) {
+    const ResultLine& again = second.at(name);
+    EXPECT_EQ(again.fitted, result.fitted) << name;
+    if (!result.fitted) {
+      EXPECT_EQ(again.value, result.value) << name;
+      continue;
+    }
+    // The modified task file holds six significant digits, so the refit starts a little off the
+    // optimum and must come back to it.
+    EXPECT_NEAR(again.value, result.value, 0.01 * result.stdDev) << name;
+    EXPECT_NEAR(again.stdDev, result.stdDev, 0.01 * result.stdDev) << name;
+  }
+  // The conversion section travels with the modified task file and converts the same readings.
+  const std::vector<std::string> secondPhv = readLines(folder.path() / "again.phv");
+  ASSERT_EQ(secondPhv.size(), firstPhv.size());
+  EXPECT_EQ(secondPhv[0], firstPhv[0]);
+  for (std::size_t i = 1; i < firstPhv.size(); ++i) {
+    // Volume and p[H] (columns 1-10 and 11-20); the p[H] moves with the refitted E0 and slope
+    // by far less than their uncertainty.
+    EXPECT_EQ(secondPhv[i].substr(0, 10), firstPhv[i].substr(0, 10)) << "p[H] line " << i + 1;
+    EXPECT_NEAR(std::stod(secondPhv[i].substr(10, 10)), std::stod(firstPhv[i].substr(10, 10)), 3e-4)
+        << "p[H] line " << i + 1;
+  }
+}
+
+TEST(BatchRun, results_and_p_h_files_have_the_columns_of_their_layouts) {
+  struct ShapeCase {
+    const char* task;
+    const char* file;
+    const char* shape;
+  };
+  const ShapeCase cases[] = {
+      {"calib_mv", "calib_mv.res", "calib_mv.res.shape"},
+      {"calib_ph", "calib_ph.res", "calib_ph.res.shape"},
+      {"calib_mv", "calib_mv.phv", "calib_mv.phv.shape"},
+  };
+  for (const ShapeCase& c : cases) {
+    Folder folder;
+    ASSERT_EQ(runExample(folder.path(), c.task).exitStatus, 0) << c.task;
+    expectShapes(readLines(folder.path() / c.file), readLines(shapeFixture(c.shape)), c.file);
+  }
+}
+
+// A point line of the modified task file: volume, reading and weight.
+const std::string kCinPointShape = "#.#####E~## ?#.#####E~##  #.#E~##";
+
+TEST(BatchRun, modified_task_file_has_the_task_lines_and_the_points_in_task_file_order) {
+  Folder folder;
+  ASSERT_EQ(runExample(folder.path(), "calib_mv").exitStatus, 0);
+  const std::vector<std::string> cin = readLines(folder.path() / "calib_mv.cin");
+
+  // Every line that is not a point follows the hand-written layout; the conversion pairs follow
+  // the announcement line.
+  std::vector<std::string> taskLines;
+  std::vector<std::string> pointLines;
+  std::vector<std::string> pairLines;
+  bool inConversion = false;
+  for (const std::string& line : cin) {
+    if (inConversion) {
+      pairLines.push_back(line);
+    } else if (matchesShape(line, kCinPointShape)) {
+      pointLines.push_back(line);
+    } else {
+      taskLines.push_back(line);
+      inConversion = line == "-1000.0 /";
+    }
+  }
+  expectShapes(taskLines, readLines(shapeFixture("calib_mv.cin.shape")), "calib_mv.cin");
+
+  // The points and pairs of the example's task file, in its order: data lines hold three
+  // values, pairs two.
+  std::vector<std::vector<double>> points;
+  std::vector<std::vector<double>> pairs;
+  bool pastData = false;
+  for (const std::string& line : readLines(examplesFolder() / "calib_mv.tid")) {
+    std::istringstream in(line);
+    std::vector<double> values;
+    for (double v; in >> v;) values.push_back(v);
+    if (line.starts_with("-1000.0")) pastData = true;
+    if (pastData && values.size() == 2) pairs.push_back(values);
+    if (!pastData && values.size() == 3) points.push_back(values);
+  }
+  ASSERT_EQ(pointLines.size(), points.size());
+  for (std::size_t n = 0; n < points.size(); ++n) {
+    std::istringstream in(pointLines[n]);
+    double v = 0, e = 0, w = 0;
+    in >> v >> e >> w;
+    EXPECT_DOUBLE_EQ(v, points[n][0]) << "point " << n + 1;
+    EXPECT_DOUBLE_EQ(e, points[n][1]) << "point " << n + 1;
+    EXPECT_NEAR(w, points[n][2], 1e-12 + 0.05 * points[n][2]) << "point " << n + 1;
+  }
+  ASSERT_EQ(pairLines.size(), pairs.size());
+  for (std::size_t n = 0; n < pairs.size(); ++n) {
+    EXPECT_TRUE(matchesShape(pairLines[n], "#.#####E~## ?#.#####E~##")) << pairLines[n];
+    std::istringstream in(pairLines[n]);
+    double vm = 0, em = 0;
+    in >> vm >> em;
+    EXPECT_DOUBLE_EQ(vm, pairs[n][0]);
+    EXPECT_DOUBLE_EQ(em, pairs[n][1]);
+  }
+}
+
+TEST(BatchRun, curves_file_has_a_heading_a_separator_per_curve_and_one_line_per_point) {
+  Folder folder;
+  ASSERT_EQ(runExample(folder.path(), "calib_mv").exitStatus, 0);
+  const std::vector<std::string> crv = readLines(folder.path() / "calib_mv.crv");
+  const std::string e14 = " ?#.######E~##";
+  std::string measured;
+  for (int f = 0; f < 7; ++f) measured += e14;
+  measured += " %#.####";  // p[H], F8.4
+  const std::string withRepeat = measured + e14 + e14 + e14;
+  const std::string withAsterisks = measured + "             *             *" + e14;
+
+  // Curves of 61, 71 and 69 points; the first point of curve 3 has a weight below the omission
+  // limit and so a volume weight of 1: asterisks in place of the repeated measured values.
+  std::vector<std::string> shapes = {
+      "            Vm            Em           Ec0            Vc            Ec          Verr"
+      "          Eerr    p[H]            Vm            Em -JH*[H]-JOH*[OH]"};
+  const int pointsPerCurve[] = {61, 71, 69};
+  for (int k = 1; k <= 3; ++k) {
+    shapes.push_back(" * * * * * * * * * * * Curve " + std::to_string(k) + ":");
+    for (int i = 0; i < pointsPerCurve[k - 1]; ++i) {
+      shapes.push_back(k == 3 && i == 0 ? withAsterisks : withRepeat);
+    }
+  }
+  expectShapes(crv, shapes, "calib_mv.crv");
+  // Columns 107-120 repeat the measured volume of columns 1-14.
+  ASSERT_GE(crv.size(), 3u);
+  EXPECT_EQ(crv[2].substr(106, 14), crv[2].substr(0, 14));
+}
+
+const std::regex kProgress(
+    R"( at (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}(: .*))");
+
+// The message lines after the banner, each progress message reduced to its stage text.
+std::vector<std::string> stagesAfterBanner(const std::string& out) {
+  std::vector<std::string> stages;
+  const std::vector<std::string> lines = splitLines(out);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::smatch match;
+    stages.push_back(std::regex_match(lines[i], match, kProgress) ? match[2].str() : lines[i]);
+  }
+  return stages;
+}
+
+TEST(BatchRun, batch_mode_writes_the_progress_messages_without_a_plot) {
+  const std::vector<std::string> batchStages = {
+      ": Reading data ...", ": Starting the computation ...", ": Writing the results ...",
+      ": Task has been finished."};
+  struct MessageCase {
+    const char* name;
+    bool withConfiguration;  // zelmor.cfg asking for the report and for a return to the dialog
+  };
+  const MessageCase cases[] = {{"no configuration file", false},
+                               {"report and return to the dialog asked for", true}};
+  for (const MessageCase& c : cases) {
+    Folder folder;
+    if (c.withConfiguration) {
+      fs::copy_file(shapeFixture("report_and_repeat.cfg"), folder.path() / "zelmor.cfg");
+    }
+    const Outcome outcome = runExample(folder.path(), "calib_mv");
+    EXPECT_EQ(outcome.exitStatus, 0) << c.name;
+    EXPECT_EQ(outcome.err, "STOP Zelmor statement executed\n") << c.name;
+    const std::vector<std::string> lines = splitLines(outcome.out);
+    ASSERT_FALSE(lines.empty()) << c.name;
+    EXPECT_TRUE(lines[0].starts_with(" Zelmor v")) << lines[0];
+    EXPECT_EQ(stagesAfterBanner(outcome.out), batchStages) << c.name << "\n" << outcome.out;
+    EXPECT_EQ(outcome.out.find("Creating plot"), std::string::npos) << c.name;
+    // The fitting report exists exactly when configuration line 33 asks for it, and holds the
+    // library's report of the fit.
+    const fs::path report = folder.path() / "zelmor.odr";
+    EXPECT_EQ(fs::exists(report), c.withConfiguration) << c.name;
+    if (c.withConfiguration) EXPECT_GT(fs::file_size(report), 1000u) << c.name;
+  }
+}
+
+TEST(BatchRun, wrong_value_among_the_conversion_pairs_keeps_the_pairs_before_it_only) {
+  Folder folder;
+  // The example with its third reading to be converted spoilt.
+  std::vector<std::string> lines = readLines(examplesFolder() / "calib_mv.tid");
+  int pairIndex = -1;
+  for (std::string& line : lines) {
+    if (line.starts_with("-1000.0"))
+      pairIndex = 0;
+    else if (pairIndex >= 0 && ++pairIndex == 3)
+      line = "    3.000     x12.400";
+  }
+  ASSERT_GE(pairIndex, 3);
+  {
+    std::ofstream out(folder.path() / "calib_mv.tid");
+    for (const std::string& line : lines) out << line << '\n';
+  }
+  const Outcome outcome = runZelmort(folder.path(), "calib_mv", "-");
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(stagesAfterBanner(outcome.out),
+            (std::vector<std::string>{": Reading data ...", ": Starting the computation ...",
+                                      " Incorrect syntax for an experimental value.",
+                                      ": Task has been finished."}))
+      << outcome.out;
+  EXPECT_FALSE(fs::exists(folder.path() / "calib_mv.res"));
+  EXPECT_FALSE(fs::exists(folder.path() / "calib_mv.crv"));
+
+  const std::vector<std::string> cin = readLines(folder.path() / "calib_mv.cin");
+  ASSERT_GE(cin.size(), 3u);
+  EXPECT_EQ(cin[cin.size() - 3], "-1000.0 /");
+  EXPECT_EQ(cin[cin.size() - 2], "1.00000E+00  2.50000E+02");
+  EXPECT_EQ(cin[cin.size() - 1], "2.00000E+00  1.50300E+02");
+  const std::vector<std::string> shape = readLines(shapeFixture("calib_mv.phv.shape"));
+  expectShapes(readLines(folder.path() / "calib_mv.phv"),
+               std::vector<std::string>(shape.begin(), shape.begin() + 3), "calib_mv.phv");
+}
+
+TEST(BatchRun, a_result_file_that_cannot_be_created_ends_the_task_with_a_message) {
+  Folder folder;
+  // A folder in the place of the results file.
+  fs::create_directory(folder.path() / "calib_mv.res");
+  const Outcome outcome = runExample(folder.path(), "calib_mv");
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(stagesAfterBanner(outcome.out),
+            (std::vector<std::string>{
+                ": Reading data ...", ": Starting the computation ...", ": Writing the results ...",
+                " \"calib_mv.res\" file cannot be created.", ": Task has been finished."}))
+      << outcome.out;
+  EXPECT_FALSE(fs::exists(folder.path() / "calib_mv.crv"));
+  EXPECT_TRUE(fs::exists(folder.path() / "calib_mv.phv"));
+}
+
+}  // namespace
