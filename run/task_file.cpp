@@ -24,14 +24,11 @@ constexpr double kBlankAcidLimit = 1e-10;
 // The readings span more than this many units only when they are potentials in mV.
 constexpr double kMillivoltSpan = 30.0;
 
-// 0.1 to the ninth power by repeated squaring, the way a compiled integer power of 0.1 forms it:
-// 0.1 times (0.1^2)^2)^2. The model's difference quotients take their relative step from it.
+// The relative step of the model's difference quotients: the double nearest to 0.1, raised to the
+// ninth power and rounded once, as a constant power of 0.1 is evaluated at compile time. That is
+// 1.0000000000000005e-9, two units in the last place above the double nearest to 1e-9.
 double relativeStepValue() {
-  double power = 0.1;
-  double square = 0.1;
-  for (int halvings = 0; halvings < 3; ++halvings) square *= square;
-  power *= square;
-  return power;
+  return std::pow(0.1, 9);
 }
 
 bool failTask(std::initializer_list<FreePiece> message) {

@@ -38,7 +38,8 @@ TEST(ReadTaskFile, reads_a_two_curve_task_with_its_parameters_points_and_markers
   EXPECT_EQ(data.readingUncertainty, 0.2);
   EXPECT_EQ(data.volumeUncertaintyAbs, 0.002);
   EXPECT_EQ(data.volumeUncertaintyRel, 0.01);
-  EXPECT_NEAR(data.relativeStep, 1e-9, 1e-24);
+  // (0.1)^9 of the double nearest 0.1, rounded once, worked out in exact rational arithmetic.
+  EXPECT_EQ(data.relativeStep, 1.0000000000000005e-9);
 
   // Values and flags as read, flags of -1 and 2 included; the junction exponents are 1, the
   // reserved parameters and the parameters of absent curves 0, all fixed.
