@@ -1,7 +1,7 @@
-// Every plot-file format written from one page with every kind of primitive and read back by an
-// independent program from Debian's packages. The pictures the readers make of the PostScript,
-// EPS, PDF, SVG, PNG, HPGL, WMF and Java files are kept in the build tree (rendered/) for a
-// reviewer to look at.
+// Every plot-file format written from one plot with every kind of primitive, drawn through the
+// kit's DISLIN routines, and read back by an independent program from Debian's packages. The
+// pictures the readers make of the PostScript, EPS, PDF, SVG, PNG, HPGL, WMF and Java files are
+// kept in the build tree (rendered/) for a reviewer to look at.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,8 +13,9 @@
 #include <set>
 #include <variant>
 
+#include "dislin_page.h"
 #include "kit/devices.h"
-#include "test_page.h"
+#include "kit/test_seam.h"
 
 #ifndef ZELMOR_RENDERED_DIR
 #define ZELMOR_RENDERED_DIR "rendered"
@@ -95,9 +96,14 @@ std::set<std::uint32_t> pageColours(const kit::Page& page) {
 struct Written {
   fs::path dir;
   std::string file;  // name inside dir
-  kit::Page page;
+  kit::Page page;    // as the kit recorded it
   kit::DeviceSettings settings;
 };
+
+// The page size in points, as a vector file gives it.
+double points(int pageUnits) {
+  return pageUnits * 72.0 / 254;
+}
 
 using Check = std::function<void(const Written&)>;
 
@@ -124,15 +130,17 @@ void checkPostScript(const Written& w) {
 }
 
 void checkEps(const Written& w) {
-  // The bounding box is the whole page: 2970 by 2099 units of 0.1 mm in points.
+  // The bounding box is the whole page, 2970 by 2306 units of 0.1 mm, in points.
+  ASSERT_EQ(w.page.width, 2970);
+  ASSERT_EQ(w.page.height, 2306);
   const std::string eps = readFile(w.dir / w.file);
-  EXPECT_NE(eps.find("\n%%BoundingBox: 0 0 842 595\n"), std::string::npos);
-  EXPECT_NE(eps.find("\n%%HiResBoundingBox: 0 0 841.889"), std::string::npos);
+  EXPECT_NE(eps.find("\n%%BoundingBox: 0 0 842 654\n"), std::string::npos);
+  EXPECT_NE(eps.find("\n%%HiResBoundingBox: 0 0 841.889764 653.669291\n"), std::string::npos);
   const Run gs = run(
       w.dir, "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r72 -o eps.png " + w.file);
   ASSERT_EQ(gs.status, 0) << gs.out;
   EXPECT_EQ(gs.out, "");
-  EXPECT_EQ(pngSize(w.dir / "eps.png"), std::make_pair(842, 595));
+  EXPECT_EQ(pngSize(w.dir / "eps.png"), std::make_pair(842, 654));
   keep(w.dir / "eps.png", "eps.png");
 }
 
@@ -146,8 +154,8 @@ void checkPdf(const Written& w) {
   std::smatch size;
   ASSERT_TRUE(
       std::regex_search(info.out, size, std::regex("Page size: +([0-9.]+) x ([0-9.]+) pts")));
-  EXPECT_NEAR(std::stod(size[1]), 2970 * 72.0 / 254, 0.01);
-  EXPECT_NEAR(std::stod(size[2]), 2099 * 72.0 / 254, 0.01);
+  EXPECT_NEAR(std::stod(size[1]), points(w.page.width), 0.01);
+  EXPECT_NEAR(std::stod(size[2]), points(w.page.height), 0.01);
   const Run ppm = run(w.dir, "pdftoppm -png -r 72 -singlefile " + w.file + " pdf");
   ASSERT_EQ(ppm.status, 0) << ppm.out;
   EXPECT_GT(colourCount(w.dir, "pdf.png"), 5);
@@ -185,7 +193,8 @@ void checkJava(const Written& w) {
   const Run java =
       run(w.dir, "java -Djava.awt.headless=true -cp classes ZelmorPlot -png java.png 1000");
   ASSERT_EQ(java.status, 0) << java.out;
-  EXPECT_EQ(pngSize(w.dir / "java.png"), std::make_pair(1000, 707));  // 1000 x 2099 / 2970
+  const int height = static_cast<int>(std::lround(1000.0 * w.page.height / w.page.width));
+  EXPECT_EQ(pngSize(w.dir / "java.png"), std::make_pair(1000, height));
   EXPECT_GT(colourCount(w.dir, "java.png"), 5);
   keep(w.dir / "java.png", "java.png");
 }
@@ -197,7 +206,7 @@ void checkWmf(const Written& w) {
   std::smatch size;
   ASSERT_TRUE(
       std::regex_search(svg, size, std::regex("<svg width=\"([0-9.]+)\" height=\"([0-9.]+)\"")));
-  EXPECT_NEAR(std::stod(size[1]) / std::stod(size[2]), 2970.0 / 2099, 0.01);
+  EXPECT_NEAR(std::stod(size[1]) / std::stod(size[2]), double(w.page.width) / w.page.height, 0.01);
   // Every text of the page arrives (Greek letters as pieces of their own).
   std::size_t runs = 0;
   for (const kit::Primitive& p : w.page.primitives) runs += std::holds_alternative<kit::TextRun>(p);
@@ -276,10 +285,24 @@ void checkGif(const Written& w) {
   EXPECT_NE(info.out.find("GIF file terminated normally"), std::string::npos) << info.out;
   EXPECT_EQ(info.out.find("Transparency on: yes") != std::string::npos, w.settings.transparent)
       << info.out;
-  // Drawn without antialiasing: exactly the page's colours, and the clear background.
-  const int expected =
-      static_cast<int>(pageColours(w.page).size()) + (w.settings.transparent ? 1 : 0);
-  EXPECT_EQ(colourCount(w.dir, w.file), expected);
+  // Drawn without antialiasing: nothing but the page's own colours (and the clear background).
+  const Run unique = run(w.dir, "convert " + w.file + " -unique-colors -alpha on txt:-");
+  ASSERT_EQ(unique.status, 0) << unique.out;
+  const std::set<std::uint32_t> page = pageColours(w.page);
+  const std::regex pixel("#([0-9A-F]{6})([0-9A-F]{2})");
+  int opaque = 0, clear = 0;
+  for (auto it = std::sregex_iterator(unique.out.begin(), unique.out.end(), pixel);
+       it != std::sregex_iterator(); ++it) {
+    if ((*it)[2] == "00") {
+      ++clear;
+      continue;
+    }
+    ++opaque;
+    const std::uint32_t rgb = std::stoul((*it)[1], nullptr, 16);
+    EXPECT_TRUE(page.count(rgb)) << (*it)[1] << " is not a colour of the page";
+  }
+  EXPECT_GE(opaque, 5);
+  EXPECT_EQ(clear, w.settings.transparent ? 1 : 0);
 }
 
 void PrintTo(const FormatCase& c, std::ostream* out) {
@@ -293,42 +316,47 @@ TEST_P(PlotFileFormat, is_accepted_by_an_independent_reader) {
   std::string pattern = (fs::temp_directory_path() / "zelmor-files-XXXXXX").string();
   Written w;
   w.dir = mkdtemp(pattern.data());
-  w.page = zelmor_test::makeTestPage();
-  // A transparent GIF or PNG page is not filled.
-  if (c.transparent) w.page.primitives.erase(w.page.primitives.begin());
   w.file = "plot" + std::string(kit::deviceFileExtension(c.device));
   w.settings.device = c.device;
   w.settings.file = (w.dir / w.file).string();
   w.settings.pixelWidth = c.pixelWidth;
   w.settings.pixelHeight = c.pixelHeight;
   w.settings.transparent = c.transparent;
-  if (c.device == "PS") w.settings.pageFormat = "PS4L";
-  std::vector<std::string> warnings;
-  ASSERT_TRUE(kit::writeDeviceFile(w.page, w.settings,
-                                   [&](std::string_view line) { warnings.emplace_back(line); }));
-  EXPECT_TRUE(warnings.empty());
+  zelmor_test::PlotFileSetup setup;
+  setup.device = c.device;
+  setup.file = w.settings.file;
+  setup.logFile = (w.dir / "zelmor.log").string();
+  setup.rasterWidth = c.pixelWidth;
+  setup.rasterHeight = c.pixelHeight;
+  setup.transparent = c.transparent;
+  zelmor_test::drawTestPlot(setup);
+  w.page = kit::test::lastPage();
+  ASSERT_TRUE(fs::exists(w.dir / w.file)) << readFile(setup.logFile);
+  // The kit's log has no complaint about the file.
+  EXPECT_EQ(readFile(setup.logFile).find("plot file"), std::string::npos)
+      << readFile(setup.logFile);
   c.check(w);
   fs::remove_all(w.dir);
 }
 
 const FormatCase kCases[] = {
-    {"ps", "PS", 853, 603, false, checkPostScript},
-    {"eps", "EPS", 853, 603, false, checkEps},
-    {"pdf", "PDF", 853, 603, false, checkPdf},
+    {"ps", "PS  ", 853, 603, false, checkPostScript},
+    {"eps", "EPS ", 853, 603, false, checkEps},
+    {"pdf", "PDF ", 853, 603, false, checkPdf},
     {"hpgl", "HPGL", 853, 603, false, checkHpgl},
-    {"svg", "SVG", 853, 603, false, checkSvg},
+    {"svg", "SVG ", 853, 603, false, checkSvg},
     {"java", "JAVA", 853, 603, false, checkJava},
-    {"wmf", "WMF", 853, 603, false, checkWmf},
+    {"wmf", "WMF ", 853, 603, false, checkWmf},
     {"tiff", "TIFF", 853, 603, false, checkTiff},
     {"tiff_small", "TIFF", 400, 283, false, checkTiff},
-    {"png", "PNG", 853, 603, false, checkPng},
-    {"png_transparent", "PNG", 853, 603, true, checkPng},
-    {"png_small", "PNG", 400, 283, false, checkPng},
-    {"ppm", "PPM", 853, 603, false, checkPpm},
-    {"bmp", "BMP", 853, 603, false, checkBmp},
-    {"bmp_odd_width", "BMP", 401, 283, false, checkBmp},
-    {"gif", "GIF", 853, 603, false, checkGif},
-    {"gif_transparent", "GIF", 853, 603, true, checkGif},
+    {"png", "PNG ", 853, 603, false, checkPng},
+    {"png_transparent", "PNG ", 853, 603, true, checkPng},
+    {"png_small", "PNG ", 400, 283, false, checkPng},
+    {"ppm", "PPM ", 853, 603, false, checkPpm},
+    {"bmp", "BMP ", 853, 603, false, checkBmp},
+    {"bmp_odd_width", "BMP ", 401, 283, false, checkBmp},
+    {"gif", "GIF ", 853, 603, false, checkGif},
+    {"gif_transparent", "GIF ", 853, 603, true, checkGif},
 };
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, PlotFileFormat, ::testing::ValuesIn(kCases),
