@@ -6,8 +6,10 @@
 // Scalars that ODRPACK only reads are passed by value; every output scalar by reference.
 //
 // The engine handles explicit orthogonal distance regression with one explanatory variable and
-// one response (M = NQ = 1) and the derivative choices of JOB's tens digit; any other M, NQ or
-// method digit is refused with INFO 10000 + ... (see DODRC below), never by a crash.
+// one response (M = NQ = 1), with every derivative, covariance and delta-start digit of JOB.
+// Other cases are refused as invalid sizes, before any model call: M != 1 adds 100 to
+// INFO 10000, NQ != 1 adds 1, and a JOB asking for an implicit model, ordinary least squares
+// or a restart gives INFO 10000 itself.
 #pragma once
 
 #include <cstdio>
@@ -27,7 +29,9 @@ using OdrModelFunction = void (*)(int n, int m, int np, int nq, int ldn, int ldm
 // LUNERR and LUNRPT are unit numbers: 0 writes nothing, a negative value means unit 6, and a
 // unit writes to the stream bound to it by odrBindUnit (unit 6: standard output by default).
 // IFIXB: a negative first element fits every parameter; otherwise 0 holds a parameter at its
-// value and any nonzero flag fits it.
+// value and any nonzero flag fits it. IFIXX: 0 holds that x value exact (its delta stays zero,
+// and its delta weight may then be zero); a delta weight that is not positive where the delta
+// is estimated gives INFO 30001.
 void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, const double* y,
            int ldy, const double* x, int ldx, const double* we, int ldwe, int ld2we,
            const double* wd, int ldwd, int ld2wd, const int* ifixb, const int* ifixx, int ldifx,
