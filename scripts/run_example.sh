@@ -9,7 +9,7 @@ root=$PWD
 
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target zelmort
+cmake --build build -j "${JOBS:-$(nproc)}" --target zelmort
 zelmort=$(find build -type f -name zelmort -perm -u+x | head -n 1)
 [ -n "$zelmort" ] || { echo "run_example: zelmort was not built" >&2; exit 1; }
 
