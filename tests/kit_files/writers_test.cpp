@@ -1,5 +1,7 @@
 // The file devices' own parts, without outside programs: the dash and clip geometry, the small
 // raster encoders, and the coordinates that the HPGL, WMF and Java writers put into their files.
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -33,6 +35,18 @@ using kit::TextRun;
 using zelmor_test::PlotPoint;
 
 using Pieces = std::vector<std::vector<Point>>;
+
+// cairo and fontconfig keep the fonts they opened until the process ends; the leak checker of
+// the sanitizer build would count them, so they are handed back when the tests are done.
+class FontCacheRelease : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+
+const auto* const kFontCacheRelease = ::testing::AddGlobalTestEnvironment(new FontCacheRelease);
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
