@@ -14,7 +14,10 @@ reps=${2:-3}
 
 if [ -z "$zelmort" ]; then
   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZELMOR_TESTS=OFF >/dev/null
-  cmake --build build-bench -j 3 --target zelmort >/dev/null
+  if ! cmake --build build-bench -j 3 --target zelmort >build-bench/build.log 2>&1; then
+    tail -n 30 build-bench/build.log
+    exit 1
+  fi
   zelmort=$root/$(find build-bench -type f -name zelmort -perm -u+x | head -n 1)
 fi
 zelmort=$(readlink -f "$zelmort")
