@@ -44,116 +44,116 @@ constexpr const char* kProgramTail = R"(
 
   /** Reads the drawing commands and draws them. */
   static final class Replay {
-  private final String commands;
-  private int position;
+    private final String commands;
+    private int position;
 
-  Replay(String commands) {
-    this.commands = commands;
-  }
-
-  private void skipBlanks() {
-    while (position < commands.length() && commands.charAt(position) == ' ') position++;
-  }
-
-  private double number() {
-    skipBlanks();
-    int start = position;
-    while (position < commands.length() && commands.charAt(position) != ' ') position++;
-    return Double.parseDouble(commands.substring(start, position));
-  }
-
-  private Path2D.Double path(boolean close) {
-    int n = (int) number();
-    Path2D.Double p = new Path2D.Double();
-    for (int i = 0; i < n; i++) {
-      double x = number();
-      double y = number();
-      if (i == 0) p.moveTo(x, y); else p.lineTo(x, y);
+    Replay(String commands) {
+      this.commands = commands;
     }
-    if (close) p.closePath();
-    return p;
-  }
 
-  private void replay(Graphics2D g, double scale) {
-    g.setRenderingHint(RenderingHints.KEY_ANTIALIASING, RenderingHints.VALUE_ANTIALIAS_ON);
-    g.setRenderingHint(RenderingHints.KEY_TEXT_ANTIALIASING,
-        RenderingHints.VALUE_TEXT_ANTIALIAS_ON);
-    g.setRenderingHint(RenderingHints.KEY_FRACTIONALMETRICS,
-        RenderingHints.VALUE_FRACTIONALMETRICS_ON);
-    g.scale(scale, scale);
-    Shape pageClip = g.getClip();
-    float hairline = (float) HAIRLINE;
-    Stroke stroke = new BasicStroke(hairline);
-    Font sans = new Font("SansSerif", Font.PLAIN, 1);
-    while (true) {
+    private void skipBlanks() {
+      while (position < commands.length() && commands.charAt(position) == ' ') position++;
+    }
+
+    private double number() {
       skipBlanks();
-      if (position >= commands.length()) break;
-      char op = commands.charAt(position++);
-      switch (op) {
-        case 'C':
-          g.setColor(new Color((int) number(), (int) number(), (int) number()));
-          break;
-        case 'S': {
-          float w = (float) number();
-          int cap = number() == 1 ? BasicStroke.CAP_ROUND : BasicStroke.CAP_BUTT;
-          int n = (int) number();
-          float[] dashes = new float[n];
-          float sum = 0;
-          for (int i = 0; i < n; i++) sum += dashes[i] = (float) number();
-          stroke = new BasicStroke(w, cap, BasicStroke.JOIN_ROUND, 10f, n > 0 && sum > 0 ? dashes : null, 0f);
-          break;
-        }
-        case 'K':
-          g.setClip(pageClip);
-          g.clip(new Rectangle2D.Double(number(), number(), number(), number()));
-          break;
-        case 'U':
-          g.setClip(pageClip);
-          break;
-        case 'L':
-          g.setStroke(stroke);
-          g.draw(path(false));
-          break;
-        case 'P':
-          g.fill(path(true));
-          break;
-        case 'O':
-          g.setStroke(new BasicStroke(hairline));
-          g.draw(path(true));
-          break;
-        case 'F':
-          g.fill(new Rectangle2D.Double(0, 0, PAGE_WIDTH, PAGE_HEIGHT));
-          break;
-        case 'T': {
-          float size = (float) number();
-          double angle = number();
-          double x = number();
-          double y = number();
-          double advance = number();
-          int n = (int) number();
-          position++;
-          String text = commands.substring(position, position + n);
-          position += n;
-          // Java's sans-serif face is not the kit's: each text keeps the kit's width, so that
-          // it meets the texts and symbols placed after it.
-          Font font = sans.deriveFont(size);
-          double natural = font.getStringBounds(text, g.getFontRenderContext()).getWidth();
-          if (advance > 0 && natural > 0) {
-            font = font.deriveFont(AffineTransform.getScaleInstance(advance / natural, 1));
+      int start = position;
+      while (position < commands.length() && commands.charAt(position) != ' ') position++;
+      return Double.parseDouble(commands.substring(start, position));
+    }
+
+    private Path2D.Double path(boolean close) {
+      int n = (int) number();
+      Path2D.Double p = new Path2D.Double();
+      for (int i = 0; i < n; i++) {
+        double x = number();
+        double y = number();
+        if (i == 0) p.moveTo(x, y); else p.lineTo(x, y);
+      }
+      if (close) p.closePath();
+      return p;
+    }
+
+    private void replay(Graphics2D g, double scale) {
+      g.setRenderingHint(RenderingHints.KEY_ANTIALIASING, RenderingHints.VALUE_ANTIALIAS_ON);
+      g.setRenderingHint(RenderingHints.KEY_TEXT_ANTIALIASING,
+          RenderingHints.VALUE_TEXT_ANTIALIAS_ON);
+      g.setRenderingHint(RenderingHints.KEY_FRACTIONALMETRICS,
+          RenderingHints.VALUE_FRACTIONALMETRICS_ON);
+      g.scale(scale, scale);
+      Shape pageClip = g.getClip();
+      float hairline = (float) HAIRLINE;
+      Stroke stroke = new BasicStroke(hairline);
+      Font sans = new Font("SansSerif", Font.PLAIN, 1);
+      while (true) {
+        skipBlanks();
+        if (position >= commands.length()) break;
+        char op = commands.charAt(position++);
+        switch (op) {
+          case 'C':
+            g.setColor(new Color((int) number(), (int) number(), (int) number()));
+            break;
+          case 'S': {
+            float w = (float) number();
+            int cap = number() == 1 ? BasicStroke.CAP_ROUND : BasicStroke.CAP_BUTT;
+            int n = (int) number();
+            float[] dashes = new float[n];
+            float sum = 0;
+            for (int i = 0; i < n; i++) sum += dashes[i] = (float) number();
+            stroke = new BasicStroke(w, cap, BasicStroke.JOIN_ROUND, 10f, n > 0 && sum > 0 ? dashes : null, 0f);
+            break;
           }
-          AffineTransform saved = g.getTransform();
-          g.translate(x, y);
-          if (angle != 0) g.rotate(-Math.toRadians(angle));
-          g.setFont(font);
-          g.drawString(text, 0f, 0f);
-          g.setTransform(saved);
-          break;
+          case 'K':
+            g.setClip(pageClip);
+            g.clip(new Rectangle2D.Double(number(), number(), number(), number()));
+            break;
+          case 'U':
+            g.setClip(pageClip);
+            break;
+          case 'L':
+            g.setStroke(stroke);
+            g.draw(path(false));
+            break;
+          case 'P':
+            g.fill(path(true));
+            break;
+          case 'O':
+            g.setStroke(new BasicStroke(hairline));
+            g.draw(path(true));
+            break;
+          case 'F':
+            g.fill(new Rectangle2D.Double(0, 0, PAGE_WIDTH, PAGE_HEIGHT));
+            break;
+          case 'T': {
+            float size = (float) number();
+            double angle = number();
+            double x = number();
+            double y = number();
+            double advance = number();
+            int n = (int) number();
+            position++;
+            String text = commands.substring(position, position + n);
+            position += n;
+            // Java's sans-serif face is not the kit's: each text keeps the kit's width, so that
+            // it meets the texts and symbols placed after it.
+            Font font = sans.deriveFont(size);
+            double natural = font.getStringBounds(text, g.getFontRenderContext()).getWidth();
+            if (advance > 0 && natural > 0) {
+              font = font.deriveFont(AffineTransform.getScaleInstance(advance / natural, 1));
+            }
+            AffineTransform saved = g.getTransform();
+            g.translate(x, y);
+            if (angle != 0) g.rotate(-Math.toRadians(angle));
+            g.setFont(font);
+            g.drawString(text, 0f, 0f);
+            g.setTransform(saved);
+            break;
+          }
+          default:
+            break;
         }
-        default:
-          break;
       }
     }
-  }
   }
 
   public static void main(String[] args) throws Exception {
