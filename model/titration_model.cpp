@@ -18,6 +18,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "model/calibration_data.h"
@@ -31,6 +32,11 @@ namespace {
 constexpr double kNegligibleTotal = 1e-20;
 // The bisection stops when its bracket is this narrow relative to its upper end.
 constexpr double kBracketTolerance = 1e-14;
+// Relative widths that are surely above and surely below the tolerance after rounding, for an
+// upper end of the bracket at least kSafeBracketEnd (products with it stay normal numbers).
+constexpr double kSurelyWider = 2e-14;
+constexpr double kSurelyNarrower = 0.5e-14;
+constexpr double kSafeBracketEnd = 1e-290;
 
 // The proton balance of one solution, ready to be solved for h = [H].
 struct Balance {
@@ -41,6 +47,7 @@ struct Balance {
   double b1, b2;
   double acidBeta[kMaxProtonationSteps];
   bool closedForm;  // neither weak acid nor carbonate
+  bool solved;      // h is known already
   double h;         // the root, once solved
 };
 
@@ -62,6 +69,42 @@ void setUpBalance(double volume, int curve, int stepCount, Balance& b) {
   b.b2 = d.carbonateBeta[1];
   for (int j = 0; j < stepCount; ++j) b.acidBeta[j] = d.acidBeta[j];
   b.closedForm = !(b.totalAcid > kNegligibleTotal || b.totalCarbonate > kNegligibleTotal);
+  b.solved = false;
+}
+
+// The last balance solved for each point's predicted reading, with its root. The root is a
+// function of the balance alone, so a balance equal to it bit for bit takes the same root without
+// a solve. This spares most solves of the evaluations in which one parameter moves (the fitting
+// library's derivative check moves a curve parameter, an electrode parameter or one volume at a
+// time) and the point's own solve of a Jacobian taken where predictions were just made.
+struct RememberedRoot {
+  bool valid;
+  int stepCount;
+  Balance balance;
+};
+RememberedRoot rememberedRoots[kPointCapacity];
+
+bool sameBits(const double* a, const double* b, int count) {
+  return std::memcmp(a, b, count * sizeof(double)) == 0;
+}
+
+void recallRoot(int point, int stepCount, Balance& b) {
+  const RememberedRoot& r = rememberedRoots[point - 1];
+  if (!r.valid || r.stepCount != stepCount) return;
+  const Balance& old = r.balance;
+  const double now[] = {b.totalProtons, b.totalAcid, b.totalCarbonate, b.kw, b.b1, b.b2};
+  const double then[] = {old.totalProtons, old.totalAcid, old.totalCarbonate,
+                         old.kw,           old.b1,        old.b2};
+  if (!sameBits(now, then, 6) || !sameBits(b.acidBeta, old.acidBeta, stepCount)) return;
+  b.h = old.h;
+  b.solved = true;
+}
+
+void rememberRoot(int point, int stepCount, const Balance& b) {
+  RememberedRoot& r = rememberedRoots[point - 1];
+  r.valid = true;
+  r.stepCount = stepCount;
+  r.balance = b;
 }
 
 // Several balances are bisected side by side, two to a vector of the processor's native width:
@@ -95,6 +138,7 @@ void solveBalances(Balance* balances, int count, int stepCount) {
     while (next < count) {
       Balance& b = balances[next];
       const int index = next++;
+      if (b.solved) continue;
       if (b.closedForm) {
         // Strong acid and base only: the root of h*h - THt*h - Kw = 0.
         b.h = (b.totalProtons + std::sqrt(b.totalProtons * b.totalProtons + 4.0 * b.kw)) * 0.5;
@@ -154,7 +198,18 @@ void solveBalances(Balance* balances, int count, int stepCount) {
       hi[p] = select(rootBelow, h, hi[p]);
       lo[p] = select(rootBelow, lo[p], h);
       gLo[p] = select(rootBelow, gLo[p], g);
-      finished[p] = stuck | ~((hi[p] - lo[p]) / hi[p] > kBracketTolerance);
+      // The stop rule (hi - lo)/hi > 1e-14 needs its division only near the tolerance: with hi
+      // well inside the normal range, a width above 2e-14*hi surely passes it and one below
+      // 0.5e-14*hi surely fails it, whatever the roundings of the product and the quotient.
+      const LanePair width = hi[p] - lo[p];
+      const LanePairMask goesOn = width > kSurelyWider * hi[p];
+      const LanePairMask stops = width < kSurelyNarrower * hi[p];
+      const LanePairMask decided = (hi[p] >= kSafeBracketEnd) & (goesOn | stops);
+      if (decided[0] && decided[1]) {
+        finished[p] = stuck | stops;
+      } else {
+        finished[p] = stuck | ~(width / hi[p] > kBracketTolerance);
+      }
     }
     for (int l = 0; l < kLanes; ++l) {
       if (!finished[l / 2][l % 2] || owner[l] < 0) continue;
@@ -385,10 +440,12 @@ void titrationModel(int n, int /*m*/, int np, int nq, int ldn, int ldm, int ldnp
         for (int b = 0; b < count; ++b) {
           const int i = first + b;
           setUpBalance(xplusd[i - 1], d.pointCurve[i - 1], stepCount, blockBalances[b]);
+          recallRoot(i, stepCount, blockBalances[b]);
         }
         solveBalances(blockBalances, count, stepCount);
         for (int b = 0; b < count; ++b) {
           const int i = first + b;
+          rememberRoot(i, stepCount, blockBalances[b]);
           const double h = blockBalances[b].h;
           const double lgH = std::log10(h);
           d.pointH[i - 1] = h;
@@ -449,6 +506,7 @@ void titrationModel(int n, int /*m*/, int np, int nq, int ldn, int ldm, int ldnp
         ownBalance[b] = used;
         Balance& own = blockBalances[used++];
         setUpBalance(volume, curve, stepCount, own);
+        recallRoot(i, stepCount, own);
         for (int j = 1; j <= kParameterCount; ++j) {
           const Column& c = columns[j - 1];
           const bool needsSolve = c.kind == ColumnKind::chemistry ||

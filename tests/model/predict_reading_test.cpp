@@ -188,6 +188,75 @@ TEST(PredictReading, ZeroSignProductMovesTheLowerEndOfTheBracket) {
   EXPECT_GT(protonBalance(h * (1 + 3e-14L), t), 0);
 }
 
+// The bisection exactly as defined, one pass after the other, in plain double arithmetic.
+double plainBisection(double volume, int curve) {
+  const CalibrationData& d = calibrationData;
+  const double* p = d.modelParam;
+  const double v0 = p[curveV0Param(curve) - 1];
+  const double ta0 = p[curveTA0Param(curve) - 1];
+  const double th = p[curveTH0Param(curve) - 1] + d.curveRatioHA[curve - 1] * ta0;
+  const double vt = v0 + volume;
+  const double tht = (th * v0 - p[kParamCBase - 1] * volume) / vt;
+  const double ta = ta0 * v0 / vt;
+  const double tc = p[kParamCCO3 - 1] * volume / vt;
+  const double kw = d.waterIonProduct;
+  const double b1 = d.carbonateBeta[0], b2 = d.carbonateBeta[1];
+  if (!(ta > 1e-20 || tc > 1e-20)) return (tht + std::sqrt(tht * tht + 4.0 * kw)) * 0.5;
+  auto balance = [&](double h) {
+    const double nC = h * (b1 + 2.0 * b2 * h) / (1.0 + h * (b1 + b2 * h));
+    const double nA = protonationDegree(h, d.acidBeta, d.protonationStepCount);
+    return h * (tc * nC + ta * nA + h - tht) - kw;
+  };
+  double lo = 0.0, gLo = -kw, hi = tht > 0.0 ? tht + std::sqrt(kw) : std::sqrt(kw), mid = hi;
+  for (int pass = 0; pass < 5000; ++pass) {
+    mid = (lo + hi) * 0.5;
+    const double gMid = balance(mid);
+    if (gLo * gMid < 0.0) {
+      hi = mid;
+    } else {
+      lo = mid;
+      gLo = gMid;
+    }
+    if (!((hi - lo) / hi > 1e-14)) break;
+  }
+  return mid;
+}
+
+TEST(PredictReading, RootIsBitForBitThatOfThePlainBisection) {
+  struct Case {
+    const char* what;
+    std::vector<double> acidLgBeta;
+    double pKw, cCO3, ta0, th0;
+  };
+  const Case cases[] = {
+      {"three-step acid and carbonate", {9.8, 16.1, 19.0}, 13.78, 0.0012, 0.003, 0.005},
+      {"carbonate only", {}, 14.0, 0.002, 0.0, 0.01},
+      {"acid without constants", {}, 13.9, 0.0, 0.004, 0.004},
+      {"nine steps", {9, 17, 24, 30, 35, 39, 42, 44, 45}, 13.7, 0.0005, 0.001, 0.02},
+      {"Kw underflowing to 0", {4.76}, 400.0, 0.0, 0.005, 0.01},
+      {"Kw 1", {4.76}, 0.0, 0.001, 0.005, 0.01},
+  };
+  for (const Case& c : cases) {
+    TaskSetup task;
+    task.pKw = c.pKw;
+    task.cCO3 = c.cCO3;
+    task.acidLgBeta = c.acidLgBeta;
+    CurveSetup curve{20.0, c.th0, c.ta0, 0.0, 1.0, {}};
+    // From the acidic start through the equivalence points into the alkaline region.
+    for (int i = 0; i <= 200; ++i) curve.volumes.push_back(0.025 * i);
+    task.curves = {curve};
+    loadTask(task);
+    refreshWorkingValues();
+    for (int i = 1; i <= calibrationData.pointCount; ++i) {
+      const double volume = calibrationData.pointVolume[i - 1];
+      predictReading(volume, 1, i);
+      EXPECT_EQ(model_test::bitsOf(calibrationData.pointH[i - 1]),
+                model_test::bitsOf(plainBisection(volume, 1)))
+          << c.what << " at volume " << volume;
+    }
+  }
+}
+
 TEST(PredictReading, StoresOnlyTheNamedPoint) {
   TaskSetup task;
   task.curves = {CurveSetup{20.0, 0.01, 0.0, 0.0, 0.0, {0.0, 1.0, 2.0}}};
