@@ -91,18 +91,24 @@ struct Buffers {
   explicit Buffers(int n) : f(n), fjacb(static_cast<std::size_t>(n) * kParameterCount), fjacd(n) {}
 };
 
+// Every call gets a vector of its own (the titrant concentration alternates in its last
+// digits), so that no root can be reused from the call before.
 void runModel(benchmark::State& state, int ideval) {
   loadFullTask();
   const CalibrationData& d = calibrationData;
   const int n = d.pointCount;
   Buffers buffers(n);
+  double vectors[2][kParameterCount];
+  for (int j = 0; j < kParameterCount; ++j) vectors[0][j] = vectors[1][j] = d.paramValue[j];
+  vectors[1][kParamCBase - 1] *= 1.000001;
+  long calls = 0;
   long allocations = 0;
   for (auto _ : state) {
     const long before = allocationCount.load();
     int istop = 0;
-    titrationModel(n, 1, kParameterCount, 1, n, 1, kParameterCount, d.paramValue, d.pointVolume,
-                   d.paramFitted, d.volumeFree, kPointCapacity, ideval, buffers.f.data(),
-                   buffers.fjacb.data(), buffers.fjacd.data(), istop);
+    titrationModel(n, 1, kParameterCount, 1, n, 1, kParameterCount, vectors[calls++ % 2],
+                   d.pointVolume, d.paramFitted, d.volumeFree, kPointCapacity, ideval,
+                   buffers.f.data(), buffers.fjacb.data(), buffers.fjacd.data(), istop);
     allocations += allocationCount.load() - before;
     if (istop != 0) state.SkipWithError("parameter vector refused");
     benchmark::DoNotOptimize(buffers.f.data());
