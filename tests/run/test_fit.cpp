@@ -1,0 +1,168 @@
+// The fit stage on a small task whose chemistry has a closed form: one curve of strong acid
+// titrated with a carbonate-free base, where [H] solves h^2 - THt*h - Kw = 0. The initial
+// readings, the corrections, the adjusted volumes, the start values and the counts are checked
+// against that closed form and against each other, so a result read from the wrong place of the
+// work arrays shows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "model/calibration_data.h"
+#include "run/fit.h"
+#include "run/run_state.h"
+
+namespace {
+
+struct Electrode {
+  double pKw, e0, slope, cBase;
+};
+
+constexpr double kStartVolume = 20.0;
+constexpr double kAcid = 0.01;
+constexpr Electrode kTrue = {13.75, 401.0, 59.16, 0.101};
+constexpr Electrode kStart = {13.9, 395.0, 59.16, 0.1};
+constexpr int kPoints = 40;
+
+// The reading of the strong-acid titration at volume v, from the closed form.
+double closedFormReading(const Electrode& el, double v) {
+  const double kw = std::pow(10.0, -el.pKw);
+  const double tht = (kAcid * kStartVolume - el.cBase * v) / (kStartVolume + v);
+  const double h = 0.5 * (tht + std::sqrt(tht * tht + 4.0 * kw));
+  return el.e0 + el.slope * std::log10(h);
+}
+
+double volumeOf(int i) {
+  return 0.075 * (i - 1);
+}
+
+// One curve: pKw, E0 and C_base fitted, everything else fixed; readings from the true values
+// with a small alternating error so the fit has residuals to weigh.
+void setUpStrongAcidTask() {
+  CalibrationData& d = calibrationData;
+  d.paramName = kMillivoltParamNames;
+  d.curveRatioHA[0] = 0.0;
+  for (int p = 1; p <= kParameterCount; ++p) {
+    d.paramValue[p - 1] = 0.0;
+    d.paramFitted[p - 1] = 0;
+  }
+  d.paramValue[kParamPKw - 1] = kStart.pKw;
+  d.paramValue[kParamE0 - 1] = kStart.e0;
+  d.paramValue[kParamSlope - 1] = kStart.slope;
+  d.paramValue[kParamXJH - 1] = 1.0;
+  d.paramValue[kParamYJOH - 1] = 1.0;
+  d.paramValue[kParamCBase - 1] = kStart.cBase;
+  d.paramValue[kParamLgB1CO3 - 1] = 9.9;
+  d.paramValue[kParamLgB2CO3 - 1] = 16.0;
+  d.paramValue[curveV0Param(1) - 1] = kStartVolume;
+  d.paramValue[curveTH0Param(1) - 1] = kAcid;
+  for (int p : {kParamPKw, kParamE0, kParamCBase}) d.paramFitted[p - 1] = 1;
+  d.readingUncertainty = 0.1;
+  d.volumeUncertaintyAbs = 0.001;
+  d.volumeUncertaintyRel = 0.001;
+  d.protonationStepCount = 0;
+  d.curveCount = 1;
+  d.pointCount = kPoints;
+  d.curveLastPoint[0] = kPoints;
+  d.relativeStep = 1e-9;
+  for (int i = 1; i <= kPoints; ++i) {
+    d.pointVolume[i - 1] = volumeOf(i);
+    d.pointReading[i - 1] = closedFormReading(kTrue, volumeOf(i)) + (i % 2 == 0 ? 0.05 : -0.05);
+    d.pointCurve[i - 1] = 1;
+    d.pointWeightE[i - 1] = 100.0;
+    d.pointWeightV[i - 1] = 1e6;
+    d.volumeFree[i - 1] = 1;
+    d.pointInputIndex[i - 1] = i;
+    d.pointUsedFlag[i - 1] = '1';
+  }
+  runState.odrReportUnit = 0;
+  runState.task.runMode = taskText("-");
+}
+
+TEST(Fit, initial_readings_are_the_model_at_the_measured_volumes_and_starting_values) {
+  setUpStrongAcidTask();
+  testing::internal::CaptureStdout();
+  fitTask();
+  const std::string messages = testing::internal::GetCapturedStdout();
+  EXPECT_NE(messages.find(": Starting the computation ..."), std::string::npos) << messages;
+  for (int i = 1; i <= kPoints; ++i) {
+    EXPECT_NEAR(calibrationData.initialPrediction[i - 1], closedFormReading(kStart, volumeOf(i)),
+                1e-9)
+        << "point " << i;
+  }
+}
+
+TEST(Fit, results_are_found_where_the_library_left_them) {
+  setUpStrongAcidTask();
+  testing::internal::CaptureStdout();
+  fitTask();
+  testing::internal::GetCapturedStdout();
+  collectFitResults();
+  const CalibrationData& d = calibrationData;
+
+  EXPECT_NEAR(d.paramValue[kParamE0 - 1], kTrue.e0, 0.5);
+  EXPECT_NEAR(d.paramValue[kParamPKw - 1], kTrue.pKw, 0.02);
+  EXPECT_NEAR(d.paramValue[kParamCBase - 1], kTrue.cBase, 2e-4);
+
+  for (int p = 1; p <= kParameterCount; ++p) {
+    const bool fitted = d.paramFitted[p - 1] != 0;
+    EXPECT_EQ(fitResults.paramStdDev[p - 1] > 0.0, fitted) << "parameter " << p;
+  }
+  // The start values are those of the task, not the fitted ones.
+  EXPECT_EQ(fitResults.paramStartValue[kParamPKw - 1], kStart.pKw);
+  EXPECT_EQ(fitResults.paramStartValue[kParamE0 - 1], kStart.e0);
+  EXPECT_EQ(fitResults.paramStartValue[kParamCBase - 1], kStart.cBase);
+  EXPECT_EQ(fitResults.paramStartValue[curveV0Param(1) - 1], kStartVolume);
+
+  Electrode fitted = {d.paramValue[kParamPKw - 1], d.paramValue[kParamE0 - 1],
+                      d.paramValue[kParamSlope - 1], d.paramValue[kParamCBase - 1]};
+  for (int i = 1; i <= kPoints; ++i) {
+    const double adjusted = fitResults.adjustedVolume[i - 1];
+    EXPECT_NEAR(adjusted, d.pointVolume[i - 1] + fitResults.volumeCorrection[i - 1], 1e-14)
+        << "point " << i;
+    EXPECT_LT(std::fabs(fitResults.volumeCorrection[i - 1]), 0.01) << "point " << i;
+    // The reading correction is the model at the adjusted volume minus the measured reading.
+    EXPECT_NEAR(fitResults.readingCorrection[i - 1],
+                closedFormReading(fitted, adjusted) - d.pointReading[i - 1], 1e-6)
+        << "point " << i;
+    EXPECT_NEAR(fitResults.fittedReading[i - 1], closedFormReading(fitted, adjusted), 1e-6)
+        << "point " << i;
+  }
+  EXPECT_EQ(fitResults.estimatedParamCount, 3);
+  EXPECT_EQ(fitResults.rankDeficiency, 0);
+  EXPECT_GE(fitResults.iterationCount, 1);
+  EXPECT_GE(fitResults.functionEvaluationCount, fitResults.iterationCount);
+  EXPECT_GE(fitResults.jacobianEvaluationCount, 1);
+}
+
+TEST(Fit, a_second_fit_starts_from_the_fitted_values) {
+  setUpStrongAcidTask();
+  testing::internal::CaptureStdout();
+  fitTask();
+  testing::internal::GetCapturedStdout();
+  const double fittedE0 = calibrationData.paramValue[kParamE0 - 1];
+  fitParameters();
+  collectFitResults();
+  EXPECT_EQ(fitResults.paramStartValue[kParamE0 - 1], fittedE0);
+  // The initial readings stay those of the cycle's start.
+  EXPECT_NEAR(calibrationData.initialPrediction[0], closedFormReading(kStart, 0.0), 1e-9);
+}
+
+struct CycleCase {
+  const char* mode;
+  bool returnToDialog;
+};
+
+TEST(Fit, batch_and_colon_modes_and_a_false_line_35_end_the_task_without_a_message) {
+  const CycleCase cases[] = {{"-", true}, {"-x", true}, {":", true}, {"+", false}, {"-", false}};
+  for (const CycleCase& c : cases) {
+    runState.task.runMode = taskText(c.mode);
+    runState.returnToDialog = c.returnToDialog;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(decideNextCycle()) << c.mode;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.mode;
+  }
+  runState.returnToDialog = false;
+}
+
+}  // namespace
