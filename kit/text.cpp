@@ -1,6 +1,7 @@
 #include "kit/text.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <array>
 #include <charconv>
@@ -19,44 +20,38 @@ constexpr double kScriptShrink = 0.8;
 constexpr double kScriptShift = 0.6;
 constexpr double kMeasureSize = 1000.0;
 
-// One cairo context on a tiny image surface, used only to ask the fonts for their metrics with
-// the unhinted settings the renderer uses.
-class FontMetrics {
- public:
-  FontMetrics() {
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    cr_ = cairo_create(surface_);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_set_font_options(cr_, options);
-    cairo_font_options_destroy(options);
-  }
-  ~FontMetrics() {
-    cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
-  }
-  FontMetrics(const FontMetrics&) = delete;
-  FontMetrics& operator=(const FontMetrics&) = delete;
+#if defined(__SANITIZE_ADDRESS__)
+// cairo and fontconfig keep the fonts they opened until the process ends; the leak checker of
+// the sanitizer build would count them, so they are handed back at exit.
+void releaseFontCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+#endif
 
-  cairo_text_extents_t measure(std::string_view utf8, FontFace face) {
-    std::string family(fontFamily(face));
-    cairo_select_font_face(cr_, family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr_, kMeasureSize);
-    std::string text(utf8);
-    cairo_text_extents_t extents{};
-    cairo_text_extents(cr_, text.c_str(), &extents);
-    return extents;
-  }
-
- private:
-  cairo_surface_t* surface_;
-  cairo_t* cr_;
-};
-
-FontMetrics& metrics() {
-  static FontMetrics fontMetrics;
-  return fontMetrics;
+// Asks the fonts for their metrics with the unhinted settings the renderer uses. Each question
+// gets a context of its own, so no font face stays referenced between texts.
+cairo_text_extents_t measure(std::string_view utf8, FontFace face) {
+#if defined(__SANITIZE_ADDRESS__)
+  static const bool releaseRegistered = std::atexit(releaseFontCaches) == 0;
+  (void)releaseRegistered;
+#endif
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  std::string family(fontFamily(face));
+  cairo_select_font_face(cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, kMeasureSize);
+  std::string text(utf8);
+  cairo_text_extents_t extents{};
+  cairo_text_extents(cr, text.c_str(), &extents);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return extents;
 }
 
 void appendUtf8(std::string& out, unsigned codePoint) {
@@ -105,7 +100,7 @@ double capHeightRatio(FontFace face) {
   static std::map<FontFace, double> ratios;
   auto found = ratios.find(face);
   if (found != ratios.end()) return found->second;
-  cairo_text_extents_t extents = metrics().measure("H", face);
+  cairo_text_extents_t extents = measure("H", face);
   double ratio = -extents.y_bearing / kMeasureSize;
   // A missing font can report nothing; Helvetica's cap height is 0.718 em.
   if (!(ratio > 0.3 && ratio < 1.2)) ratio = 0.718;
@@ -115,7 +110,7 @@ double capHeightRatio(FontFace face) {
 
 double textAdvance(std::string_view utf8, FontFace face, double size) {
   if (utf8.empty()) return 0;
-  return metrics().measure(utf8, face).x_advance / kMeasureSize * size;
+  return measure(utf8, face).x_advance / kMeasureSize * size;
 }
 
 std::string toValidUtf8(std::string_view text) {
