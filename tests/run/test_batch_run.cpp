@@ -419,7 +419,9 @@ TEST(BatchRun, batch_mode_writes_the_progress_messages_without_a_plot) {
     // library's report of the fit.
     const fs::path report = folder.path() / "zelmor.odr";
     EXPECT_EQ(fs::exists(report), c.withConfiguration) << c.name;
-    if (c.withConfiguration) EXPECT_GT(fs::file_size(report), 1000u) << c.name;
+    if (c.withConfiguration) {
+      EXPECT_GT(fs::file_size(report), 1000u) << c.name;
+    }
   }
 }
 
