@@ -93,16 +93,30 @@ std::vector<std::string> pageDumpLines(const Page& page) {
   return lines;
 }
 
-void dumpPageIfAsked(const Page& page, std::string_view event) {
+namespace {
+
+// Dump files are numbered in the order they are written, across pages and windows.
+void writeDump(const std::vector<std::string>& lines, const std::string& suffix) {
   const char* directory = std::getenv("ZELMOR_KIT_DUMP");
   if (directory == nullptr || *directory == '\0') return;
   static int sequence = 0;
   ++sequence;
-  char name[64];
-  std::snprintf(name, sizeof name, "page-%03d-%s-%.8s.txt", sequence, page.device.c_str(),
-                std::string(event).c_str());
-  std::ofstream out(std::filesystem::path(directory) / name);
-  for (const std::string& line : pageDumpLines(page)) out << line << '\n';
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", sequence);
+  std::ofstream out(std::filesystem::path(directory) /
+                    (std::string("dump-") + number + "-" + suffix + ".txt"));
+  for (const std::string& line : lines) out << line << '\n';
+}
+
+}  // namespace
+
+void dumpPageIfAsked(const Page& page, std::string_view event) {
+  if (std::getenv("ZELMOR_KIT_DUMP") == nullptr) return;
+  writeDump(pageDumpLines(page), "page-" + page.device + "-" + std::string(event));
+}
+
+void dumpLinesIfAsked(const std::vector<std::string>& lines, std::string_view name) {
+  writeDump(lines, std::string(name));
 }
 
 }  // namespace kit

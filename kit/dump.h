@@ -17,4 +17,7 @@ std::vector<std::string> pageDumpLines(const Page& page);
 // becomes part of the file name.
 void dumpPageIfAsked(const Page& page, std::string_view event);
 
+// Writes text lines (a widget window's tree) into the dump directory, when one is named.
+void dumpLinesIfAsked(const std::vector<std::string>& lines, std::string_view name);
+
 }  // namespace kit

@@ -8,6 +8,7 @@
 
 #include "kit/dislin.h"
 #include "kit/display.h"
+#include "kit/dump.h"
 #include "kit/keyword.h"
 #include "kit/log.h"
 #include "kit/native.h"
@@ -578,7 +579,9 @@ void SENDOK() {
 
 void WGFIN() {
   if (!kit::windowOpen()) return;
-  for (const std::string& line : kit::widgetTreeLines()) kit::logWidgetEvent("tree " + line);
+  std::vector<std::string> tree = kit::widgetTreeLines();
+  for (const std::string& line : tree) kit::logWidgetEvent("tree " + line);
+  kit::dumpLinesIfAsked(tree, "window");
   if (!window.confirmed) {
     if (kit::nativeAvailable() && !window.realized) {
       kit::nativeRealize(window);

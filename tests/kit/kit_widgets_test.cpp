@@ -12,6 +12,7 @@
 
 #include "kit/dislin.h"
 #include "kit/test_seam.h"
+#include "kit/widgets.h"
 
 namespace {
 
@@ -117,15 +118,12 @@ TEST(KitWidgets, TextAreaKeepsItsLastLinesCutTo256Characters) {
   WGSTXT(main, 12, 11, area);
   for (int i = 1; i <= 13; ++i) SWGTXT(area, "line " + std::to_string(i));
   SWGTXT(area, std::string(300, 'x'));
-  std::vector<std::string> tree;
-  for (const std::string& line : kit::test::widgetLog()) tree.push_back(line);
+  const std::vector<std::string>& lines = kit::findWidget(area)->lines;
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines.front(), "line 4");  // 14 lines given, the oldest three dropped
+  EXPECT_EQ(lines[9], "line 13");
+  EXPECT_EQ(lines.back(), std::string(256, 'x'));
   WGFIN();
-  // The tree written at WGFIN is in the log; the area itself is checked through its lines.
-  bool found = false;
-  for (const std::string& line : kit::test::widgetLog()) {
-    if (line.rfind("tree textarea", 0) == 0) found = true;
-  }
-  EXPECT_TRUE(found);
 }
 
 TEST(KitWidgets, FileFieldTakesThePickedPathAndReportsIt) {
@@ -235,6 +233,52 @@ TEST(KitWidgetsDeathTest, NoDisplayWritesOneLineToTheLogOnceItIsNamed) {
   std::string text = all.str();
   EXPECT_NE(text.find("No display could be reached"), std::string::npos) << text;
   EXPECT_EQ(text.find("No display"), text.rfind("No display"));  // once
+  std::filesystem::remove_all(dir);
+}
+
+// With ZELMOR_KIT_DUMP set, every finished page and every window at WGFIN leave a text file.
+TEST(KitDump, PagesAndWindowTreesGoToTheDumpDirectory) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kit-dump-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ::setenv("ZELMOR_KIT_DUMP", dir.c_str(), 1);
+  kit::test::forceHeadless(true);
+  METAFL("CONS");
+  PAGE(2970, 2306);
+  SCRMOD("REVERS");
+  DISINI();
+  PAGORG("BOTTOM");
+  HEIGHT(30);
+  TXTJUS("CENT");
+  MESSAG("working...", 2480, 1881);
+  WINMOD("NOHOLD");
+  DISFIN();
+  buildDialog();
+  WGFIN();
+  ::unsetenv("ZELMOR_KIT_DUMP");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names,
+            (std::vector<std::string>{"dump-001-page-CONS-DISFIN.txt", "dump-002-window.txt"}));
+  std::ifstream page(dir / names[0]);
+  std::string first, second, third;
+  std::getline(page, first);
+  std::getline(page, second);
+  std::getline(page, third);
+  EXPECT_EQ(first, "page w=2970 h=2306 device=CONS background=ffffff");
+  EXPECT_EQ(second, "fill rgb=ffffff");
+  EXPECT_EQ(third.rfind("text x=", 0), 0u);
+  EXPECT_NE(third.find(" y=1851 h=30 angle=0 rgb=000000 \"working...\""), std::string::npos)
+      << third;
+  std::ifstream window(dir / names[1]);
+  std::stringstream tree;
+  tree << window.rdbuf();
+  EXPECT_NE(tree.str().find("field " + std::to_string(idValue) + " parent="), std::string::npos);
+  EXPECT_NE(tree.str().find("label=\"Initial value: \" text=\"  1.400000E+01\""), std::string::npos)
+      << tree.str();
   std::filesystem::remove_all(dir);
 }
 
