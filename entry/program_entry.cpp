@@ -100,7 +100,7 @@ bool readEntryConfig(WindowGeometry& geometry) {
   entryState.editorCommand = taskText("gvim");
   entryState.skipPreselection = false;
   geometry = WindowGeometry{};
-  std::FILE* file = std::fopen("zelmor.cfg", "r");
+  std::FILE* file = openInputFile("zelmor.cfg");
   if (file == nullptr) return true;
   FreeFormatReader reader(file);
 

@@ -156,7 +156,7 @@ class ConfigReading {
 }  // namespace
 
 bool readRunConfig() {
-  std::FILE* file = std::fopen("zelmor.cfg", "r");
+  std::FILE* file = openInputFile("zelmor.cfg");
   if (file == nullptr) return true;
   ConfigReading reading(file);
   const bool read = reading.readAll();

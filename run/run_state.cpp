@@ -1,12 +1,25 @@
 // The run's shared state and the small helpers on it.
 #include "run/run_state.h"
 
+#include <sys/stat.h>
+
 RunState runState;
 
 std::string taskText(std::string_view text) {
   std::string padded(text.substr(0, kTaskTextLength));
   padded.resize(kTaskTextLength, ' ');
   return padded;
+}
+
+std::FILE* openInputFile(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "r");
+  if (file == nullptr) return nullptr;
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 void closeTaskFile() {

@@ -283,7 +283,7 @@ bool checkE0AndShifts() {
 bool readTaskFile(const std::string& tidFileName) {
   closeTaskFile();
   const std::string fileName(withoutTrailingBlanks(tidFileName));
-  std::FILE* file = std::fopen(fileName.c_str(), "r");
+  std::FILE* file = openInputFile(fileName);
   if (file == nullptr) {
     writeMessage({"\"", fileName, "\" file cannot be", " found."});
     writeMessage({"Type \"zelmor.exe -h\" for help!"});

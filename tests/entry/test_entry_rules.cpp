@@ -113,7 +113,7 @@ TEST(ReadEntryConfig, reads_lines_36_37_and_39_by_reads) {
     const char* name;
     bool fileExists;
     std::vector<std::pair<int, std::string>> replacedLines;
-    int lineCount;
+    int lineCount;  // -1: a directory in the file's place
     std::string editor;
     WindowGeometry geometry;
     bool skipPreselection;
@@ -121,6 +121,7 @@ TEST(ReadEntryConfig, reads_lines_36_37_and_39_by_reads) {
   };
   const Case cases[] = {
       {"no file", false, {}, 0, "gvim", {0, 0, 0, 0}, false, 0},
+      {"a directory named zelmor.cfg", false, {}, -1, "gvim", {0, 0, 0, 0}, false, 0},
       {"a full file", true, {}, 40, "xterm -e vi", {10, 20, 300, 200}, false, 0},
       {"the switch set", true, {{39, ".TRUE."}}, 40, "xterm -e vi", {10, 20, 300, 200}, true, 0},
       {"an unquoted command keeps its first word",
@@ -185,6 +186,7 @@ TEST(ReadEntryConfig, reads_lines_36_37_and_39_by_reads) {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(pattern);
+    if (c.lineCount < 0) std::filesystem::create_directory("zelmor.cfg");
     if (c.fileExists) {
       std::vector<std::string> lines = fixtureLines();
       for (const auto& [number, text] : c.replacedLines) lines[number - 1] = text;

@@ -19,6 +19,7 @@ using run_test::WorkingDirectory;
 
 const std::string kReading = " at DATE: Reading data ...";
 const std::string kFinished = " at DATE: Task has been finished.";
+const std::string kDirectory = "<directory>";
 
 // Runs the task "task" in batch mode, in the window variant so that the end of the task closes
 // zelmor.msg, and returns the messages.
@@ -68,6 +69,9 @@ TEST(RunCalibrationTask, each_task_file_failure_ends_the_task_with_its_message) 
   const Case cases[] = {
       {"missing task file",
        "",
+       {" \"task.tid\" file cannot be found.", " Type \"zelmor.exe -h\" for help!"}},
+      {"a directory in place of the task file",
+       kDirectory,
        {" \"task.tid\" file cannot be found.", " Type \"zelmor.exe -h\" for help!"}},
       {"word for the reading uncertainty",
        simpleTaskWith({{1, "x"}}),
@@ -137,7 +141,11 @@ TEST(RunCalibrationTask, each_task_file_failure_ends_the_task_with_its_message) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WorkingDirectory dir;
-    if (!c.taskFile.empty()) run_test::writeFile("task.tid", c.taskFile);
+    if (c.taskFile == kDirectory) {
+      std::filesystem::create_directory("task.tid");
+    } else if (!c.taskFile.empty()) {
+      run_test::writeFile("task.tid", c.taskFile);
+    }
     std::vector<std::string> expected = c.messages;
     expected.push_back(kFinished);
     EXPECT_EQ(runTask(), expected);

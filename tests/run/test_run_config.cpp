@@ -2,6 +2,7 @@
 // shared component cells; the line-1 rule; the wrong-value message with the line counter.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -114,47 +115,51 @@ TEST(ReadRunConfig, reads_every_setting_of_a_full_file) {
   EXPECT_EQ(runState.rasterHeight, 700);
 }
 
-TEST(ReadRunConfig, keeps_every_default_without_the_file) {
-  WorkingDirectory dir;
-  run_test::resetRun();
-  bool read = false;
-  const auto messages = messagesOf([&] { read = readRunConfig(); });
-  EXPECT_TRUE(read);
-  EXPECT_TRUE(messages.empty());
-  const PlotSettings& plot = runState.plotSettings;
-  EXPECT_TRUE(plot.reverseVideo);
-  EXPECT_EQ(plot.backgroundColor, -1);
-  EXPECT_EQ(plot.foregroundColor, -1);
-  EXPECT_FALSE(plot.transparentRaster);
-  EXPECT_EQ(plot.axisColor, 8);
-  const int curveColors[10] = {4, 1, 5, 2, 3, 12, 9, 13, 10, 11};
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(plot.curveColor[k], curveColors[k]);
-  EXPECT_EQ(plot.usedPointSymbol, 21);
-  EXPECT_EQ(plot.omittedPointSymbol, 15);
-  EXPECT_EQ(plot.mainSymbolSize, 12);
-  EXPECT_EQ(plot.eResidualSymbolSize, 20);
-  EXPECT_EQ(plot.vResidualSymbolSize, 16);
-  EXPECT_EQ(plot.mainTextHeight, 30);
-  EXPECT_EQ(plot.residualTextHeight, 25);
-  EXPECT_EQ(plot.legendTextHeight, 25);
-  EXPECT_EQ(plot.initialCurveThickness, 1);
-  EXPECT_EQ(plot.fittedCurveThickness, 3);
-  EXPECT_EQ(plot.residualCurveThickness, 1);
-  EXPECT_EQ(plot.majorTickLength, 16);
-  EXPECT_EQ(plot.minorTickLength, 8);
-  EXPECT_EQ(plot.highlightColor, 14);
-  EXPECT_EQ(plot.quitButtonColor, 12);
-  EXPECT_EQ(plot.workingColor, 13);
-  EXPECT_EQ(plot.formatButtonColor, 11);
-  EXPECT_FALSE(plot.fixedEResidualRange);
-  EXPECT_FALSE(plot.fixedVResidualRange);
-  EXPECT_FALSE(runState.writeOdrReport);
-  EXPECT_TRUE(runState.resultsInPlotFiles);
-  EXPECT_FALSE(runState.returnToDialog);
-  EXPECT_EQ(runState.plotWindowX, 0);
-  EXPECT_EQ(runState.plotWindowWidth, 0);
-  EXPECT_EQ(runState.rasterWidth, 853);
-  EXPECT_EQ(runState.rasterHeight, 603);
+TEST(ReadRunConfig, keeps_every_default_without_a_readable_file) {
+  for (const bool directoryInItsPlace : {false, true}) {
+    SCOPED_TRACE(directoryInItsPlace ? "a directory named zelmor.cfg" : "no zelmor.cfg");
+    WorkingDirectory dir;
+    run_test::resetRun();
+    if (directoryInItsPlace) std::filesystem::create_directory("zelmor.cfg");
+    bool read = false;
+    const auto messages = messagesOf([&] { read = readRunConfig(); });
+    EXPECT_TRUE(read);
+    EXPECT_TRUE(messages.empty());
+    const PlotSettings& plot = runState.plotSettings;
+    EXPECT_TRUE(plot.reverseVideo);
+    EXPECT_EQ(plot.backgroundColor, -1);
+    EXPECT_EQ(plot.foregroundColor, -1);
+    EXPECT_FALSE(plot.transparentRaster);
+    EXPECT_EQ(plot.axisColor, 8);
+    const int curveColors[10] = {4, 1, 5, 2, 3, 12, 9, 13, 10, 11};
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(plot.curveColor[k], curveColors[k]);
+    EXPECT_EQ(plot.usedPointSymbol, 21);
+    EXPECT_EQ(plot.omittedPointSymbol, 15);
+    EXPECT_EQ(plot.mainSymbolSize, 12);
+    EXPECT_EQ(plot.eResidualSymbolSize, 20);
+    EXPECT_EQ(plot.vResidualSymbolSize, 16);
+    EXPECT_EQ(plot.mainTextHeight, 30);
+    EXPECT_EQ(plot.residualTextHeight, 25);
+    EXPECT_EQ(plot.legendTextHeight, 25);
+    EXPECT_EQ(plot.initialCurveThickness, 1);
+    EXPECT_EQ(plot.fittedCurveThickness, 3);
+    EXPECT_EQ(plot.residualCurveThickness, 1);
+    EXPECT_EQ(plot.majorTickLength, 16);
+    EXPECT_EQ(plot.minorTickLength, 8);
+    EXPECT_EQ(plot.highlightColor, 14);
+    EXPECT_EQ(plot.quitButtonColor, 12);
+    EXPECT_EQ(plot.workingColor, 13);
+    EXPECT_EQ(plot.formatButtonColor, 11);
+    EXPECT_FALSE(plot.fixedEResidualRange);
+    EXPECT_FALSE(plot.fixedVResidualRange);
+    EXPECT_FALSE(runState.writeOdrReport);
+    EXPECT_TRUE(runState.resultsInPlotFiles);
+    EXPECT_FALSE(runState.returnToDialog);
+    EXPECT_EQ(runState.plotWindowX, 0);
+    EXPECT_EQ(runState.plotWindowWidth, 0);
+    EXPECT_EQ(runState.rasterWidth, 853);
+    EXPECT_EQ(runState.rasterHeight, 603);
+  }
 }
 
 TEST(ReadRunConfig, follows_the_colour_rules_and_counts_settings_by_reads) {
