@@ -1,6 +1,5 @@
 #include "kit/out_geometry.h"
 
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -143,29 +142,6 @@ std::vector<std::vector<Point>> visiblePieces(const Polyline& line) {
     for (auto& piece : clipPolyline(dash, *line.clip)) pieces.push_back(std::move(piece));
   }
   return pieces;
-}
-
-double textAdvance(FontFace face, double size, std::string_view utf8) {
-  if (utf8.empty() || size <= 0) return 0;
-  // Measured at a fixed large size and scaled, so that the result does not depend on the
-  // rounding of a small font size.
-  constexpr double kMeasureSize = 1000;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(surface);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
-  const std::string family(fontFamily(face));
-  cairo_select_font_face(cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, kMeasureSize);
-  cairo_text_extents_t extents;
-  const std::string text(utf8);
-  cairo_text_extents(cr, text.c_str(), &extents);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return extents.x_advance * size / kMeasureSize;
 }
 
 std::vector<char32_t> decodeUtf8(std::string_view utf8) {

@@ -36,10 +36,6 @@ std::vector<Point> clipPolygon(const std::vector<Point>& points, const ClipRect&
 // The visible pieces of a polyline after its dash pattern and its clip rectangle.
 std::vector<std::vector<Point>> visiblePieces(const Polyline& line);
 
-// The advance width of a text in page units, measured with the font that cairo sets the face
-// in, unhinted, as the renderer draws it.
-double textAdvance(FontFace face, double size, std::string_view utf8);
-
 // Unicode code points of a UTF-8 text; a malformed byte comes back as U+FFFD.
 std::vector<char32_t> decodeUtf8(std::string_view utf8);
 

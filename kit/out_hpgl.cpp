@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "kit/out_geometry.h"
+#include "kit/text.h"
 
 namespace kit {
 
@@ -173,7 +174,7 @@ class HpglWriter {
     if (label.empty() || run.size <= 0) return;
     // SI gives the cap height and a character width whose cell (1.5 widths) steps the pen;
     // the width is chosen so that the label spans the run's measured advance.
-    const double advance = textAdvance(run.font, run.size, run.text);
+    const double advance = textAdvance(run.text, run.font, run.size);
     const double width = advance / (1.5 * static_cast<double>(decodeUtf8(label).size()));
     const double radians = run.angle * 3.14159265358979323846 / 180.0;
     selectPen(run.color);

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "kit/out_geometry.h"
+#include "kit/text.h"
 
 namespace kit {
 
@@ -321,7 +322,7 @@ class JavaWriter {
     }
     data_ += "T " + number(run.size) + " " + number(run.angle) + " " + number(run.origin.x) + " " +
              number(page_.height - run.origin.y) + " " +
-             number(textAdvance(run.font, run.size, run.text)) + " " + std::to_string(units) + " " +
+             number(textAdvance(run.text, run.font, run.size)) + " " + std::to_string(units) + " " +
              text + " ";
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/out_geometry.h"
+#include "kit/text.h"
 
 namespace kit {
 
@@ -268,7 +269,7 @@ class WmfWriter {
                               (static_cast<unsigned char>(bytes[k + 1]) << 8)));
       }
       record(kExtTextOut, params);
-      advance += textAdvance(run.font, run.size, utf8);
+      advance += textAdvance(utf8, run.font, run.size);
     }
   }
 
