@@ -55,7 +55,7 @@ Outcome run(const std::string& program, const std::string& arguments,
 }
 
 const std::string kStopLine = "STOP Zelmor statement executed\n";
-const std::regex kBanner(R"( Zelmor v1\.0\.0-\d{8}\n)");
+const std::regex kBanner(R"( Zelmor v1\.0\.0a-\d{8}\n)");
 
 // The banner line, checked by pattern, and what follows it.
 std::string afterBanner(const std::string& text) {

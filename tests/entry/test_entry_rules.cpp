@@ -221,11 +221,11 @@ TEST(ReadEntryConfig, reads_lines_36_37_and_39_by_reads) {
   }
 }
 
-TEST(ProgramVersionText, is_zelmor_v_version_and_an_eight_digit_build_date) {
+TEST(ProgramVersionText, is_zelmor_v_a_version_ending_in_a_letter_and_an_eight_digit_build_date) {
   const std::string version = programVersionText();
-  ASSERT_EQ(version.size(), std::string("Zelmor v1.0.0-").size() + 8);
-  EXPECT_EQ(version.substr(0, 14), "Zelmor v1.0.0-");
-  const std::string date = version.substr(14);
+  ASSERT_EQ(version.size(), std::string("Zelmor v1.0.0a-").size() + 8);
+  EXPECT_EQ(version.substr(0, 15), "Zelmor v1.0.0a-");
+  const std::string date = version.substr(15);
   for (char c : date) EXPECT_TRUE(c >= '0' && c <= '9') << version;
   const int month = std::stoi(date.substr(4, 2));
   const int day = std::stoi(date.substr(6, 2));
