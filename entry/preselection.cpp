@@ -1,4 +1,113 @@
-// The preselection window is not built yet: the run starts with the names from the command line.
+// The preselection window before the run.
 #include "entry/preselection.h"
 
-void showPreselectionWindow() {}
+#include <string>
+#include <string_view>
+
+#include "entry/program_entry.h"
+#include "kit/dislin.h"
+#include "run/run_state.h"
+#include "textio/free_format_writer.h"
+
+PreselectionIds preselectionIds;
+
+namespace {
+
+// The variants differ in where the usage text of "-h" can be read.
+constexpr std::string_view kWindowVariantHelp =
+    "The purpose of this program is to calibrate pH/mV meters|for pH measurement.||To give a "
+    "short help of command file parameters, type \"zelmorx -h\"|and see the \"zelmor.msg\" "
+    "file.||To learn the use of the program, study the manual(s).";
+constexpr std::string_view kConsoleVariantHelp =
+    "The purpose of this program is to calibrate pH/mV meters|for pH measurement.||To give a "
+    "short help of command file parameters, type \"zelmort -h\"|and see the console window.||To "
+    "learn the use of the program, study the manual(s).";
+
+std::string quoted(const std::string& name) {
+  return "\"" + std::string(withoutTrailingBlanks(name)) + "\"";
+}
+
+// The area holds at most 11 lines and drops its oldest line when full, so a fill of 10 or 11
+// lines replaces a fill of 10 or 11 lines as a whole: no emptying is needed.
+void fillFileList() {
+  const TaskTexts& task = entryState.task;
+  const int area = preselectionIds.idTaskText;
+  SWGTXT(area, "TASKNAME: " + quoted(task.taskName) + ".");
+  SWGTXT(area, "Input files:");
+  SWGTXT(area, "The " + quoted(task.tidFileName) + " file must include the input data.");
+  SWGTXT(area, "The \"zelmor.cfg\" file can optionally include some configuration data.");
+  SWGTXT(area, "");
+  SWGTXT(area, "Output files:");
+  SWGTXT(area, "The " + quoted(task.resFileName) + " file will store the results.");
+  SWGTXT(area, "The " + quoted(task.crvFileName) +
+                   " file will store the experimental and calculated curves.");
+  SWGTXT(area,
+         "The " + quoted(task.phvFileName) + " file will store the backcalculated p[H] values.");
+  SWGTXT(area, "The " + quoted(task.cinFileName) + " file will store the modified input data.");
+  if (entryState.variant == ProgramVariant::Window) {
+    SWGTXT(area, "The \"zelmor.msg\" file stores the messages of the program.");
+  }
+}
+
+}  // namespace
+
+void onPreselectionEvent(int& id) {
+  PreselectionIds& ids = preselectionIds;
+  if (id == ids.idEditButton) {
+    SWGFOC(ids.idOkButton);
+  } else if (id == ids.idTaskField) {
+    std::string picked;
+    GWGFIL(ids.idTaskField, picked);
+    TaskTexts& task = entryState.task;
+    task.taskName = taskText(picked);
+    SWGWTH(30);
+    // A picked path keeps its directories: the task's files are then read and written there.
+    stripTidExtension(task.taskName);
+    buildTaskFileNames(task);
+    SWGFOC(ids.idOkButton);
+    fillFileList();
+  } else if (id == ids.idTaskText) {
+    fillFileList();
+  }
+}
+
+void showPreselectionWindow() {
+  PreselectionIds& ids = preselectionIds;
+  SWGPOP("NOOK");
+  SWGPOP("NOQUIT");
+  SWGHLP(entryState.variant == ProgramVariant::Window ? kWindowVariantHelp : kConsoleVariantHelp);
+  SWGPOS(runState.windowX, runState.windowY);
+  SWGSIZ(runState.windowWidth, runState.windowHeight);
+  SWGTIT(withoutTrailingBlanks(entryState.task.versionText));
+
+  int mainContainer = 0;
+  int buttonRow = 0;
+  int form = 0;
+  int column = 0;
+  int quitButton = 0;
+  WGINI("VERT", mainContainer);
+  WGBAS(mainContainer, "HORI", buttonRow);
+  SWGSPC(1.0, 0.5);
+  SWGWTH(7);
+  WGOK(buttonRow, ids.idOkButton);
+  SWGWTH(8);
+  WGQUIT(buttonRow, quitButton);
+  SWGWTH(11);
+  WGCMD(buttonRow, "Edit a file", withoutTrailingBlanks(entryState.editorCommand),
+        ids.idEditButton);
+  SWGCBK(ids.idEditButton, onPreselectionEvent);
+  SWGWTH(38);
+  WGFIL(buttonRow, "Change TASKNAME", withoutTrailingBlanks(entryState.task.taskName), "*.tid",
+        ids.idTaskField);
+  SWGCBK(ids.idTaskField, onPreselectionEvent);
+
+  WGBAS(mainContainer, "FORM", form);
+  SWGPOS(0, 0);
+  SWGSIZ(runState.windowWidth - 40, 10);
+  WGBAS(form, "VERT", column);
+  WGSTXT(column, 12, 11, ids.idTaskText);
+  onPreselectionEvent(ids.idTaskText);
+  SWGSPC(4.0, 0.5);
+  SWGFOC(ids.idOkButton);
+  WGFIN();
+}

@@ -2,5 +2,19 @@
 // the editor, and returns on OK (Quit ends the process inside the plotting kit).
 #pragma once
 
+// The ids the callback compares with; kept beside the task names it rewrites.
+struct PreselectionIds {
+  int idOkButton = 0;
+  int idEditButton = 0;
+  int idTaskField = 0;
+  int idTaskText = 0;
+};
+
+extern PreselectionIds preselectionIds;
+
 // Shows the window and waits until OK; may rewrite entryState's task name and file names.
 void showPreselectionWindow();
+
+// The window's callback: the editor button, the task-file field (a picked or typed task file),
+// and the list of files (the program's own call, which fills it). Other ids do nothing.
+void onPreselectionEvent(int& id);

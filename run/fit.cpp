@@ -4,7 +4,11 @@
 #include "model/titration_model.h"
 #include "odr/odrpack.h"
 #include "run/calibration_run.h"
+#include "run/fitting_window.h"
 #include "run/modified_task_file.h"
+#include "run/plot_page.h"
+#include "run/plot_window.h"
+#include "run/parameter_dialog.h"
 #include "run/results_files.h"
 #include "run/run_state.h"
 #include "textio/free_format_writer.h"
@@ -31,21 +35,26 @@ const double defaultVolumeScales[kPointCapacity] = {-1.0};
 double unusedParamJacobian[kPointCapacity * kParameterCount];
 double unusedVolumeJacobian[kPointCapacity];
 
-// Another cycle starts in the parameter dialog, which waits for the user's OK.
-// Until the dialog is built into the cycle below, a task does not repeat: a
-// repeat without the dialog would fit the same data again and again without
-// end.
-constexpr bool kParameterDialogBuilt = false;
+// Another cycle starts in the parameter dialog, which waits for the user's OK;
+// its Quit is the only way out of a repeating task. Without the dialog a repeat
+// would fit the same data again and again without end.
+constexpr bool kParameterDialogBuilt = true;
 
 // Steps 6 and 7 of a cycle in a mode that does not begin with "-": the kit's
 // widget windows lose their built-in OK, Quit and Help entries, the parameter
 // dialog is shown (not in ":" mode) and the fitting window stands where the
 // plot window will open. Seam for the window stages.
-void openCycleWindows() {}
+void openCycleWindows() {
+  showParameterDialog();
+  showFittingWindow();
+}
 
 // Step 9 in every mode but batch mode: the plot window with its refits, until
-// "save&Quit" or a plot file. Seam for the plot window stages.
-void runPlotWindow() {}
+// "save&Quit" or a plot file.
+void runPlotWindow() {
+  drawPlot();
+  plotWindowLoop();
+}
 
 }  // namespace
 
