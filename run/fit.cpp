@@ -7,6 +7,8 @@
 #include "run/fitting_window.h"
 #include "run/modified_task_file.h"
 #include "run/parameter_dialog.h"
+#include "run/plot_page.h"
+#include "run/plot_window.h"
 #include "run/results_files.h"
 #include "run/run_state.h"
 #include "textio/free_format_writer.h"
@@ -48,8 +50,11 @@ void openCycleWindows() {
 }
 
 // Step 9 in every mode but batch mode: the plot window with its refits, until
-// "save&Quit" or a plot file. Seam for the plot window stages.
-void runPlotWindow() {}
+// "save&Quit" or a plot file.
+void runPlotWindow() {
+  drawPlot();
+  plotWindowLoop();
+}
 
 }  // namespace
 

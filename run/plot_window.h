@@ -1,0 +1,36 @@
+// The plot window's input loop: keys and clicks on the menus of the screen page select a curve,
+// exclude points from the fit or take them back at the selected curve's start and end, fit again
+// ("Calculate"), write a plot file or end the window ("save&Quit").
+#pragma once
+
+#include <string>
+
+// Both weights of a point are multiplied by kSkipFactor when a skip button excludes it and by
+// kRestoreFactor when one takes it back; a point whose weight UE^2 * pointWeightE lies below
+// kSkippedWeightLimit counts as excluded by a skip button.
+inline constexpr double kSkipFactor = 1e-20;
+inline constexpr double kRestoreFactor = 1e20;
+inline constexpr double kSkippedWeightLimit = 1e-18;
+
+// The loop's state for the life of the plot window.
+struct PlotWindowInput {
+  std::string commandText;  // 256 characters, blank padded: typed since the last action
+  int actionRepeat = 0;     // further runs of the last action without waiting
+  int actionX = 0;          // where the last action was dispatched (page units, y upward)
+  int actionY = 0;
+  int key = 0;  // the latest key code from the kit
+};
+
+extern PlotWindowInput plotWindowInput;
+
+// Waits for keys and clicks until "save&Quit" or a plot file ends the window. Runs once the
+// screen page with its menus is drawn.
+void plotWindowLoop();
+
+// Runs the action of the menu box that strictly contains the page point (x, y upward). Returns
+// true when the action ended the plot window.
+bool dispatchMenuPoint(int x, int y);
+
+// Reads commandText as a command, sets actionRepeat, and dispatches the middle of the command's
+// box (or nothing). Returns true when the action ended the plot window.
+bool evaluateTypedCommand();
