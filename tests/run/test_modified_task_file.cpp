@@ -106,14 +106,28 @@ TEST(ModifiedTaskFile, flags_wider_than_two_columns_and_no_protonation_constants
 
 struct ConversionCase {
   const char* name;
-  int junctionFlag;         // flag of JOH; JH stays fixed
+  int jhFlag;
+  int johFlag;
   const char* expectedPhv;  // fixture of the whole p[H] file
 };
 
+// The flag in the two columns after the 12-column value of a parameter line.
+std::string withFlag(std::string line, int flag) {
+  char columns[8];
+  std::snprintf(columns, sizeof columns, "%2d", flag);
+  return line.replace(12, 2, columns);
+}
+
 TEST(ModifiedTaskFile, conversion_pairs_are_copied_converted_and_corrected_on_the_blank_curve) {
   const ConversionCase cases[] = {
-      {"junction terms fixed: interpolation on the blank curve", 0, "two_curves_interpolated.phv"},
-      {"junction terms fitted: the Nernstian reading with them", 1, "two_curves_junction.phv"},
+      {"junction terms fixed: interpolation on the blank curve", 0, 0,
+       "two_curves_interpolated.phv"},
+      {"junction terms fitted: the Nernstian reading with them", 0, 1, "two_curves_junction.phv"},
+      // The junction terms count as fitted only when the two flags add up to more than 0, so a
+      // negative flag, fitted everywhere else, can cancel the other one here.
+      {"flags 1 and -1 add up to 0: interpolation", 1, -1, "two_curves_interpolated.phv"},
+      {"a lone flag of -1: interpolation", -1, 0, "two_curves_interpolated.phv"},
+      {"flags 2 and -1 add up to 1: the Nernstian reading", 2, -1, "two_curves_junction.phv"},
   };
   const std::string pairs =
       "1.0 275.0\n"
@@ -126,7 +140,8 @@ TEST(ModifiedTaskFile, conversion_pairs_are_copied_converted_and_corrected_on_th
   for (const ConversionCase& c : cases) {
     TemporaryFolder folder;
     TwoCurveTask task;
-    task.data->paramFitted[kParamJOH - 1] = c.junctionFlag;
+    task.data->paramFitted[kParamJH - 1] = c.jhFlag;
+    task.data->paramFitted[kParamJOH - 1] = c.johFlag;
     task.data->terminatorVolume = -1000.0;
     openTaskFileBehindData(folder.path(), pairs);
     const TaskTexts texts = TwoCurveTask::texts(folder.path());
@@ -137,14 +152,13 @@ TEST(ModifiedTaskFile, conversion_pairs_are_copied_converted_and_corrected_on_th
     batch_fixture::expectSameLines(folder.path() / "two_curves.phv",
                                    batch_fixture::fixture(c.expectedPhv));
 
-    // TASKNAME.cin: the task with JOH's flag as set, then the announcement and the pairs.
+    // TASKNAME.cin: the task with the junction flags as set, then the announcement and the pairs.
     const std::vector<std::string> cin = batch_fixture::readLines(folder.path() / "two_curves.cin");
     std::vector<std::string> expected =
         concat(batch_fixture::readLines(batch_fixture::fixture("two_curves.cin")),
                batch_fixture::readLines(batch_fixture::fixture("two_curves_conversion.cin")));
-    expected[6] = c.junctionFlag == 1
-                      ? " 2.50000E+01 1  / JOH                                        parameter  6"
-                      : " 2.50000E+01 0  / JOH                                        parameter  6";
+    expected[5] = withFlag(expected[5], c.jhFlag);
+    expected[6] = withFlag(expected[6], c.johFlag);
     EXPECT_EQ(cin, expected) << c.name;
   }
 }
