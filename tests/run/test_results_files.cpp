@@ -91,7 +91,7 @@ struct StatisticsCase {
   std::vector<std::string> expected;
 };
 
-TEST(ResultsFiles, statistics_show_not_a_number_where_they_are_undefined) {
+TEST(ResultsFiles, statistics_follow_the_degrees_of_freedom_and_show_not_a_number_where_undefined) {
   const std::string nan = "          NaN";
   const std::string curveNan = "           NaN";
   const StatisticsCase cases[] = {
@@ -113,6 +113,17 @@ TEST(ResultsFiles, statistics_show_not_a_number_where_they_are_undefined) {
         "      Average of weighted deviation of E:  3.316625E-01",
         "                       only for curve  1:  3.000000E-01",
         "                       only for curve  2:" + curveNan}},
+      {"each curve is charged the estimated parameters divided by the curves, remainder dropped",
+       // 3 estimated over 2 curves: a share of 1, so curve 1 keeps 3 - 0 - 1 = 2 and curve 2
+       // keeps 3 - 1 - 1 = 1 degrees of freedom; 2 are left in all. Curve 2's only volume
+       // correction with weight is that of its omitted point: (1/1e6 * 0.5)^2.
+       [](TwoCurveTask& t) { t.fit.estimatedParamCount = 3; },
+       {" Average of weighted deviation of volume:  3.674235E-03",
+        "                       only for curve  1:  3.674235E-03",
+        "                       only for curve  2:  5.000000E-07",
+        "      Average of weighted deviation of E:  2.345208E-01",
+        "                       only for curve  1:  2.121320E-01",
+        "                       only for curve  2:  1.414214E-01"}},
       {"volume weights all zero give no scale for the volume deviations",
        [](TwoCurveTask& t) {
          for (int i = 0; i < batch_fixture::kPointTotal; ++i) t.data->pointWeightV[i] = 0.0;
