@@ -44,6 +44,52 @@ void rotate(double& x, double& y, double c, double s) {
   x = t;
 }
 
+// Dot products of one vector x with up to kDotColumns columns at once, each summed in exactly
+// the order of Eigen's vectorised sum of a product (two-double packets, no alignment peeling):
+// the products of elements 0,1 (mod 4) and 2,3 (mod 4) accumulate in two packets, which are
+// added, then one further packet when length mod 4 >= 2, then the two halves of the packet, and
+// finally an odd last element. A lone dot product waits on the latency of its two accumulators;
+// interleaving several columns keeps the adder busy while every sum rounds as before.
+using Pair =
+    double __attribute__((vector_size(2 * sizeof(double)), aligned(sizeof(double)), may_alias));
+constexpr int kDotColumns = 4;
+
+inline Pair loadPair(const double* p) {
+  return *reinterpret_cast<const Pair*>(p);
+}
+
+void dotColumns(const double* x, double* const* cols, int count, int len, double* out) {
+  if (len < 2) {
+    for (int c = 0; c < count; ++c) out[c] = len == 1 ? x[0] * cols[c][0] : 0.0;
+    return;
+  }
+  const int pairsEnd = len / 2 * 2;
+  const int quadsEnd = len / 4 * 4;
+  Pair first[kDotColumns], second[kDotColumns];
+  for (int c = 0; c < count; ++c) first[c] = loadPair(x) * loadPair(cols[c]);
+  if (pairsEnd > 2) {
+    for (int c = 0; c < count; ++c) second[c] = loadPair(x + 2) * loadPair(cols[c] + 2);
+    for (int i = 4; i < quadsEnd; i += 4) {
+      const Pair x0 = loadPair(x + i);
+      const Pair x1 = loadPair(x + i + 2);
+      for (int c = 0; c < count; ++c) {
+        first[c] += x0 * loadPair(cols[c] + i);
+        second[c] += x1 * loadPair(cols[c] + i + 2);
+      }
+    }
+    for (int c = 0; c < count; ++c) first[c] += second[c];
+    if (pairsEnd > quadsEnd) {
+      const Pair x0 = loadPair(x + quadsEnd);
+      for (int c = 0; c < count; ++c) first[c] += x0 * loadPair(cols[c] + quadsEnd);
+    }
+  }
+  for (int c = 0; c < count; ++c) {
+    double sum = first[c][0] + first[c][1];
+    if (pairsEnd < len) sum += x[pairsEnd] * cols[c][pairsEnd];
+    out[c] = sum;
+  }
+}
+
 }  // namespace
 
 void householderQr(double* a, int lda, int n, int p, double* qraux, int* jpvt, double* colnorm) {
@@ -78,9 +124,17 @@ void householderQr(double* a, int lda, int n, int p, double* qraux, int* jpvt, d
     if (xl[0] != 0.0) nrmxl = std::copysign(nrmxl, xl[0]);
     Column(xl, len) *= 1.0 / nrmxl;
     xl[0] += 1.0;
+    double* group[kDotColumns];
+    double dots[kDotColumns];
     for (int j = l + 1; j < p; ++j) {
       double* xj = a + l + j * lda;
-      const double t = -ConstColumn(xl, len).dot(ConstColumn(xj, len)) / xl[0];
+      const int slot = (j - l - 1) % kDotColumns;
+      if (slot == 0) {
+        const int count = std::min(kDotColumns, p - j);
+        for (int c = 0; c < count; ++c) group[c] = xj + c * lda;
+        dotColumns(xl, group, count, len, dots);
+      }
+      const double t = -dots[slot] / xl[0];
       Column(xj, len) += t * ConstColumn(xl, len);
       if (!pivoting || qraux[j] == 0.0) continue;
       // Downdate the remaining column norm; recompute it when cancellation has eaten it.
