@@ -42,12 +42,14 @@ void buildReducedProblem(Fit& fit, double alpha, const int* order, int cols) {
     omega[i] = std::sqrt(1.0 + v[i] * v[i] / e);
     b[i] = (v[i] * d * delta[i] / e - F[i]) / omega[i];
   }
+  // Two divisions per element, rounded one after the other as written; element-wise array
+  // division lets them run two to an instruction.
   double* a = fit.reduced();
+  const ConstVec omegaVec(omega, n);
   for (int j = 0; j < cols; ++j) {
     const int k = order != nullptr ? order[j] : j;
-    const double* jk = J + static_cast<long>(k) * n;
-    double* aj = a + static_cast<long>(j) * n;
-    for (int i = 0; i < n; ++i) aj[i] = jk[i] / omega[i] / ss[k];
+    Vec(a + static_cast<long>(j) * n, n).array() =
+        ConstVec(J + static_cast<long>(k) * n, n).array() / omegaVec.array() / ss[k];
   }
 }
 
