@@ -27,7 +27,8 @@ fi
 status=0
 
 echo "== build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The self-contained builds are built and run too.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELMOR_STATIC=ON >/dev/null
 cmake --build build -j "$jobs"
 echo "== tests"
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
