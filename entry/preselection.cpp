@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "entry/program_entry.h"
 #include "kit/dislin.h"
@@ -30,26 +31,31 @@ std::string quoted(const std::string& name) {
 // The area holds at most 11 lines and drops its oldest line when full, so a fill of 10 or 11
 // lines replaces a fill of 10 or 11 lines as a whole: no emptying is needed.
 void fillFileList() {
-  const TaskTexts& task = entryState.task;
-  const int area = preselectionIds.idTaskText;
-  SWGTXT(area, "TASKNAME: " + quoted(task.taskName) + ".");
-  SWGTXT(area, "Input files:");
-  SWGTXT(area, "The " + quoted(task.tidFileName) + " file must include the input data.");
-  SWGTXT(area, "The \"zelmor.cfg\" file can optionally include some configuration data.");
-  SWGTXT(area, "");
-  SWGTXT(area, "Output files:");
-  SWGTXT(area, "The " + quoted(task.resFileName) + " file will store the results.");
-  SWGTXT(area, "The " + quoted(task.crvFileName) +
-                   " file will store the experimental and calculated curves.");
-  SWGTXT(area,
-         "The " + quoted(task.phvFileName) + " file will store the backcalculated p[H] values.");
-  SWGTXT(area, "The " + quoted(task.cinFileName) + " file will store the modified input data.");
-  if (entryState.variant == ProgramVariant::Window) {
-    SWGTXT(area, "The \"zelmor.msg\" file stores the messages of the program.");
-  }
+  for (const std::string& line : preselectionFileLines()) SWGTXT(preselectionIds.idTaskText, line);
 }
 
 }  // namespace
+
+std::vector<std::string> preselectionFileLines() {
+  const TaskTexts& task = entryState.task;
+  std::vector<std::string> lines = {
+      "TASKNAME: " + quoted(task.taskName) + ".",
+      "Input files:",
+      "The " + quoted(task.tidFileName) + " file must include the input data.",
+      "The \"zelmor.cfg\" file can optionally include some configuration data.",
+      "",
+      "Output files:",
+      "The " + quoted(task.resFileName) + " file will store the results.",
+      "The " + quoted(task.crvFileName) +
+          " file will store the experimental and calculated curves.",
+      "The " + quoted(task.phvFileName) + " file will store the backcalculated p[H] values.",
+      "The " + quoted(task.cinFileName) + " file will store the modified input data.",
+  };
+  if (entryState.variant == ProgramVariant::Window) {
+    lines.push_back("The \"zelmor.msg\" file stores the messages of the program.");
+  }
+  return lines;
+}
 
 void onPreselectionEvent(int& id) {
   PreselectionIds& ids = preselectionIds;
