@@ -58,20 +58,24 @@ inline Pair loadPair(const double* p) {
   return *reinterpret_cast<const Pair*>(p);
 }
 
-void dotColumns(const double* x, double* const* cols, int count, int len, double* out) {
+template <int count>
+void dotColumns(const double* x, double* const* cols, int len, double* out) {
   if (len < 2) {
     for (int c = 0; c < count; ++c) out[c] = len == 1 ? x[0] * cols[c][0] : 0.0;
     return;
   }
   const int pairsEnd = len / 2 * 2;
   const int quadsEnd = len / 4 * 4;
-  Pair first[kDotColumns], second[kDotColumns];
+  Pair first[count], second[count];
+#pragma GCC unroll 4
   for (int c = 0; c < count; ++c) first[c] = loadPair(x) * loadPair(cols[c]);
   if (pairsEnd > 2) {
+#pragma GCC unroll 4
     for (int c = 0; c < count; ++c) second[c] = loadPair(x + 2) * loadPair(cols[c] + 2);
     for (int i = 4; i < quadsEnd; i += 4) {
       const Pair x0 = loadPair(x + i);
       const Pair x1 = loadPair(x + i + 2);
+#pragma GCC unroll 4
       for (int c = 0; c < count; ++c) {
         first[c] += x0 * loadPair(cols[c] + i);
         second[c] += x1 * loadPair(cols[c] + i + 2);
@@ -87,6 +91,19 @@ void dotColumns(const double* x, double* const* cols, int count, int len, double
     double sum = first[c][0] + first[c][1];
     if (pairsEnd < len) sum += x[pairsEnd] * cols[c][pairsEnd];
     out[c] = sum;
+  }
+}
+
+void dotColumns(const double* x, double* const* cols, int count, int len, double* out) {
+  switch (count) {
+    case 1:
+      return dotColumns<1>(x, cols, len, out);
+    case 2:
+      return dotColumns<2>(x, cols, len, out);
+    case 3:
+      return dotColumns<3>(x, cols, len, out);
+    default:
+      return dotColumns<kDotColumns>(x, cols, len, out);
   }
 }
 
