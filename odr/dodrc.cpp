@@ -390,6 +390,7 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
   }
   while (info == 0) {
     ++niter;
+    fit.memo = {};
     double rSaved = fit.r;
     if (fit.rawFirstJacobian && niter == 1) {
       // Use the derivative check's matrices as they stand.

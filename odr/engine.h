@@ -107,6 +107,18 @@ struct Fit {
   int istop;
   bool rawFirstJacobian;  // the first iteration uses the derivative check's raw matrices
 
+  // The trials of one iteration share its point and Jacobians, so each Levenberg-Marquardt
+  // search would repeat the Gauss-Newton step (alpha = 0: the pivoted factorisation and the
+  // rank test) and the scaled gradient bit for bit. The first search keeps them; they are
+  // forgotten whenever an iteration begins.
+  struct IterationMemo {
+    bool stepKnown;  // the packed Gauss-Newton step is in gaussNewtonStep()
+    int keptColumns;
+    double rcond;
+    bool gradientKnown;
+    double gradientNorm;
+  } memo;
+
   // 0-based views of WORK blocks (length n unless noted).
   double* block(int position) { return work + (position - 1); }
   int& intAt(int position) { return iwork[position - 1]; }
@@ -132,6 +144,13 @@ struct Fit {
   double* scratchN() { return block(wp.wrk2i); }  // right-hand sides, perturbed x
   double* fullBeta() { return block(wp.wrk3i); }  // np, the full vector handed to FCN
   double* reduced() { return block(wp.wrk6i); }   // n x np: the reduced matrix and its R
+  // The last npp entries of the reduced matrix's block, beyond the n x npp that the steps use;
+  // nullptr when the block has no room (every parameter estimated).
+  double* gaussNewtonStep() {
+    const long size = static_cast<long>(n) * np;
+    if (static_cast<long>(n) * npp + npp > size) return nullptr;
+    return reduced() + (size - npp);
+  }
 
   bool fixedBeta(int k) const { return ifixb[0] >= 0 && ifixb[k] == 0; }
   bool fixedX(int i) const { return ifixx[0] >= 0 && ifixx[ldifx == 1 ? 0 : i] == 0; }

@@ -51,7 +51,11 @@ LmOutcome searchLevenbergMarquardt(Fit& fit, double& tau, double previousAlpha) 
   double phi1 = phi0 - tau;
   double alpha1 = 0.0;
   double bot = 0.0;
-  double top = scaledGradientNorm(fit) / tau;
+  if (!fit.memo.gradientKnown) {
+    fit.memo.gradientNorm = scaledGradientNorm(fit);
+    fit.memo.gradientKnown = true;
+  }
+  double top = fit.memo.gradientNorm / tau;
   double alpha2 = previousAlpha;
   if (alpha2 == 0.0 || alpha2 > top) alpha2 = 0.001 * top;
   double phi = phi0;

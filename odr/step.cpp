@@ -15,19 +15,21 @@
 // The cost is one QR of an n x npp matrix per alpha, linear in n.
 #include "step.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "linear_algebra.h"
 
 namespace odr {
 
-void buildReducedProblem(Fit& fit, double alpha, const int* order, int cols) {
+namespace {
+
+// omega_i into deltaStep() and b_i into scratchN().
+void weighObservations(Fit& fit, double alpha) {
   const int n = fit.n;
   const double* F = fit.eps();
   const double* v = fit.fjacd();
   const double* delta = fit.delta();
-  const double* J = fit.fjacb();
-  const double* ss = fit.ss();
   double* omega = fit.deltaStep();
   double* b = fit.scratchN();
   for (int i = 0; i < n; ++i) {
@@ -42,6 +44,16 @@ void buildReducedProblem(Fit& fit, double alpha, const int* order, int cols) {
     omega[i] = std::sqrt(1.0 + v[i] * v[i] / e);
     b[i] = (v[i] * d * delta[i] / e - F[i]) / omega[i];
   }
+}
+
+}  // namespace
+
+void buildReducedProblem(Fit& fit, double alpha, const int* order, int cols) {
+  const int n = fit.n;
+  const double* J = fit.fjacb();
+  const double* ss = fit.ss();
+  const double* omega = fit.deltaStep();
+  weighObservations(fit, alpha);
   // Two divisions per element, rounded one after the other as written; element-wise array
   // division lets them run two to an instruction.
   double* a = fit.reduced();
@@ -84,12 +96,29 @@ double computeStep(Fit& fit, double alpha, int& keptColumns, double& rcond) {
   int* jpvt = &fit.intAt(fit.ip.ifix2i);
   double* a = fit.reduced();
   double* b = fit.scratchN();
+  const double* ss = fit.ss();
+  double* s = fit.step();
+  double* known = fit.gaussNewtonStep();
   int kp;
-  if (alpha == 0.0) {
+  if (alpha == 0.0 && fit.memo.stepKnown) {
+    // The pivot order is still in IFIX2: the damped solves only read it.
+    weighObservations(fit, 0.0);
+    kp = keptColumns = fit.memo.keptColumns;
+    rcond = fit.memo.rcond;
+    std::copy(known, known + npp, s);
+  } else if (alpha == 0.0) {
     buildReducedProblem(fit, 0.0, nullptr, npp);
     kp = factorWithRankTest(fit, rcond);
     keptColumns = kp;
     backSubstitute(a, n, kp, b);
+    for (int k = 0; k < npp; ++k) s[k] = 0.0;
+    for (int j = 0; j < kp; ++j) s[jpvt[j]] = b[j] / ss[jpvt[j]];
+    if (known != nullptr) {
+      std::copy(s, s + npp, known);
+      fit.memo.stepKnown = true;
+      fit.memo.keptColumns = kp;
+      fit.memo.rcond = rcond;
+    }
   } else {
     kp = keptColumns;
     buildReducedProblem(fit, alpha, jpvt, kp);
@@ -97,11 +126,9 @@ double computeStep(Fit& fit, double alpha, int& keptColumns, double& rcond) {
     householderQr(a, n, n, kp, qraux, nullptr, nullptr);
     applyQTranspose(a, n, n, kp, qraux, b);
     dampedSolve(a, n, kp, alpha, b, fit.block(fit.wp.sdi));
+    for (int k = 0; k < npp; ++k) s[k] = 0.0;
+    for (int j = 0; j < kp; ++j) s[jpvt[j]] = b[j] / ss[jpvt[j]];
   }
-  const double* ss = fit.ss();
-  double* s = fit.step();
-  for (int k = 0; k < npp; ++k) s[k] = 0.0;
-  for (int j = 0; j < kp; ++j) s[jpvt[j]] = b[j] / ss[jpvt[j]];
 
   // Back to the delta step, observation by observation. J s is accumulated column by column
   // into the right-hand side's storage, free once z has been read out of it.
