@@ -102,6 +102,10 @@ struct RunState {
   // calibrationData.terminatorVolume announces one, is read from here with the same reader.
   std::FILE* taskFile = nullptr;
   std::optional<FreeFormatReader> taskReader;
+
+  // Cycles of the task that have reached the parameter dialog's stage. Without a display a later
+  // cycle has nobody to press the dialog's Quit, the only end of a repeating task.
+  int dialogCycles = 0;
 };
 
 extern RunState runState;
