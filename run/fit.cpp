@@ -1,6 +1,9 @@
 // The cycles of a task and its fit through ODRPACK's DODRC.
 #include "run/fit.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "model/titration_model.h"
 #include "odr/odrpack.h"
 #include "run/calibration_run.h"
@@ -45,6 +48,14 @@ constexpr bool kParameterDialogBuilt = true;
 // dialog is shown (not in ":" mode) and the fitting window stands where the
 // plot window will open. Seam for the window stages.
 void openCycleWindows() {
+  ++runState.dialogCycles;
+  if (runState.dialogCycles > 1 && runState.screenWidth == 0 && runState.screenHeight == 0) {
+    // No display: the kit takes every window as confirmed, so the dialog would hand back its
+    // values at once and the task would repeat without end. Nobody can answer it; the task ends
+    // as the dialog's Quit ends it, after the last cycle's files are complete.
+    std::fflush(nullptr);
+    std::exit(0);
+  }
   showParameterDialog();
   showFittingWindow();
 }

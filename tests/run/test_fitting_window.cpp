@@ -173,4 +173,26 @@ TEST(TaskCyclesDeathTest, line_35_repeats_the_cycles_until_quit_in_the_dialog) {
   EXPECT_NE(cin[2].find(" 1  / pKw"), std::string::npos) << cin[2];
 }
 
+TEST(TaskCyclesDeathTest, without_a_display_a_repeating_task_ends_after_its_first_cycle) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child works in this test's directory
+  WorkingDirectory dir;
+  writeTask(true);
+  auto runWithoutDisplay = [] {
+    run_test::resetRun();
+    runState.windowVariant = true;  // screen 0 by 0: no display reached
+    kit::test::forceHeadless(true);
+    kit::test::clearScript();
+    openMessageFile();
+    runTask("+");
+    std::abort();  // the task never ends on its own
+  };
+  EXPECT_EXIT(runWithoutDisplay(), ::testing::ExitedWithCode(0), "");
+  const std::vector<std::string> messages =
+      run_test::linesOf(run_test::maskDates(run_test::readFile("zelmor.msg")));
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), kStarting), 1);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), kFinished), 1);
+  EXPECT_TRUE(std::filesystem::exists("task.res"));
+  EXPECT_TRUE(std::filesystem::exists("task.crv"));
+}
+
 }  // namespace
