@@ -135,4 +135,47 @@ TEST(PlotPage, titles_and_legend_follow_the_reading_mode) {
   }
 }
 
+struct PHAxisCase {
+  bool millivolt;
+  bool pHFallsUpward;
+};
+
+// Calculated pH from 2.0 to 12.0: the E-residual panel's pH axis covers 1.8 to 12.2 with labels
+// 2 to 12; in mV it falls upward (12 at the bottom), in pH it rises.
+TEST(PlotPage, e_residual_ph_axis_runs_the_way_the_readings_run) {
+  const PHAxisCase cases[] = {{true, true}, {false, false}};
+  for (const PHAxisCase& c : cases) {
+    SCOPED_TRACE(c.millivolt ? "mV" : "pH");
+    setUpTask(1, 11);
+    setUpRun();
+    fitQuietly();
+    for (int i = 0; i < 11; ++i) calibrationData.pointLgH[i] = -(2.0 + i);
+    if (!c.millivolt) {
+      calibrationData.readingMin = 2.0;
+      calibrationData.readingMax = 12.0;
+    }
+    runWindow({});
+    // The y labels of the E-residual panel stand left of its axis at x = 1675, right of the main
+    // panel, which ends at x = 1484.
+    std::vector<std::pair<int, double>> labels;
+    for (const kit::TextRun& run : primitivesOf<kit::TextRun>(kit::test::lastPage())) {
+      // Below the menus, which begin at y = 1836.
+      if (run.origin.x > 1500 && run.origin.x < 1675 && run.origin.y < 1800 && run.angle == 0) {
+        labels.push_back({std::stoi(run.text), run.origin.y});
+      }
+    }
+    ASSERT_EQ(labels.size(), 11u);
+    std::sort(labels.begin(), labels.end(),
+              [](const auto& l, const auto& r) { return l.second < r.second; });
+    for (int i = 0; i < 11; ++i) {
+      EXPECT_EQ(labels[i].first, c.pHFallsUpward ? 12 - i : 2 + i) << "label " << i;
+    }
+    // The lowest label stands 0.2 of 10.4 pH units above the axis's lower end at y = 155.
+    const double panelHeight = 2306 - 685;
+    EXPECT_NEAR(labels[0].second, 155 + 0.2 / 10.4 * panelHeight, 30.0);
+    // lg[H] is the model's again after the page.
+    EXPECT_EQ(calibrationData.pointLgH[0], -2.0);
+  }
+}
+
 }  // namespace
