@@ -124,8 +124,9 @@ inline LanePair select(LanePairMask mask, LanePair ifSet, LanePair ifClear) {
 // its single positive root.
 void solveBalances(Balance* balances, int count, int stepCount) {
   LanePair lo[kPairs], hi[kPairs], gLo[kPairs], tht[kPairs], ta[kPairs], tc[kPairs], kw[kPairs];
-  LanePair b1[kPairs], b2[kPairs];
-  LanePair beta[kMaxProtonationSteps][kPairs];
+  LanePair b1[kPairs], b2[kPairs], twoB2[kPairs];
+  // beta_j and j*beta_j of the Horner sums, the products formed once per balance.
+  LanePair beta[kMaxProtonationSteps][kPairs], stepBeta[kMaxProtonationSteps][kPairs];
   int owner[kLanes];
   int next = 0;
   int busy = 0;
@@ -151,7 +152,11 @@ void solveBalances(Balance* balances, int count, int stepCount) {
       kw[p][e] = b.kw;
       b1[p][e] = b.b1;
       b2[p][e] = b.b2;
-      for (int j = 0; j < stepCount; ++j) beta[j][p][e] = b.acidBeta[j];
+      twoB2[p][e] = 2.0 * b.b2;
+      for (int j = 0; j < stepCount; ++j) {
+        beta[j][p][e] = b.acidBeta[j];
+        stepBeta[j][p][e] = static_cast<double>(j + 1) * b.acidBeta[j];
+      }
       // At the upper end every acid and carbonate site would have to hold more protons than
       // exist, so G is not negative there; it is never evaluated.
       lo[p][e] = 0.0;
@@ -161,8 +166,8 @@ void solveBalances(Balance* balances, int count, int stepCount) {
       return;
     }
     owner[l] = -1;
-    tht[p][e] = ta[p][e] = tc[p][e] = kw[p][e] = b1[p][e] = b2[p][e] = 0.0;
-    for (int j = 0; j < stepCount; ++j) beta[j][p][e] = 0.0;
+    tht[p][e] = ta[p][e] = tc[p][e] = kw[p][e] = b1[p][e] = b2[p][e] = twoB2[p][e] = 0.0;
+    for (int j = 0; j < stepCount; ++j) beta[j][p][e] = stepBeta[j][p][e] = 0.0;
     lo[p][e] = gLo[p][e] = 0.0;
     hi[p][e] = 1.0;
   };
@@ -171,6 +176,7 @@ void solveBalances(Balance* balances, int count, int stepCount) {
   while (busy > 0) {
     LanePair mid[kPairs];
     LanePairMask finished[kPairs];
+    LanePairMask anyFinished{};
     for (int p = 0; p < kPairs; ++p) {
       mid[p] = (lo[p] + hi[p]) * 0.5;
       // nA: mean protons per weak-acid anion, in the Horner form of protonationDegree.
@@ -179,14 +185,13 @@ void solveBalances(Balance* balances, int count, int stepCount) {
         LanePair a{}, b{};
         for (int j = stepCount; j >= 1; --j) {
           a = beta[j - 1][p] + mid[p] * a;
-          b = static_cast<double>(j) * beta[j - 1][p] + mid[p] * b;
+          b = stepBeta[j - 1][p] + mid[p] * b;
         }
         acidDegree = mid[p] * b / (1.0 + mid[p] * a);
       }
       // nC: mean protons per carbonate.
       const LanePair h = mid[p];
-      const LanePair carbonateDegree =
-          h * (b1[p] + 2.0 * b2[p] * h) / (1.0 + h * (b1[p] + b2[p] * h));
+      const LanePair carbonateDegree = h * (b1[p] + twoB2[p] * h) / (1.0 + h * (b1[p] + b2[p] * h));
       const LanePair g = h * (tc[p] * carbonateDegree + ta[p] * acidDegree + h - tht[p]) - kw[p];
 
       // Among subnormal numbers the bracket can stop shrinking while still wider than the
@@ -210,7 +215,10 @@ void solveBalances(Balance* balances, int count, int stepCount) {
       } else {
         finished[p] = stuck | ~(width / hi[p] > kBracketTolerance);
       }
+      anyFinished |= finished[p];
     }
+    // Most passes end no search: the lanes are looked at only when one did.
+    if (!(anyFinished[0] | anyFinished[1])) continue;
     for (int l = 0; l < kLanes; ++l) {
       if (!finished[l / 2][l % 2] || owner[l] < 0) continue;
       balances[owner[l]].h = mid[l / 2][l % 2];
