@@ -132,6 +132,16 @@ TEST(PlotPage, titles_and_legend_follow_the_reading_mode) {
                              "curve  1", "curve  9", "curve 10"}) {
       EXPECT_TRUE(has(line)) << line;
     }
+    // The legend stands in the main panel's upper right corner in mV (axis top at y = 1776) and
+    // in its lower right corner in pH (axis bottom at y = 155).
+    for (const kit::TextRun& run : primitivesOf<kit::TextRun>(kit::test::lastPage())) {
+      if (c.millivolt && run.text == "omitted data") {
+        EXPECT_GT(run.origin.y, 1676);
+      }
+      if (!c.millivolt && run.text == "curve 10") {
+        EXPECT_LT(run.origin.y, 255);
+      }
+    }
   }
 }
 
