@@ -107,10 +107,156 @@ void dotColumns(const double* x, double* const* cols, int count, int len, double
   }
 }
 
+// One column of a step and the next step's dot product in a single pass: x_j += t x over the
+// rows of the step, and the sum of y * x_j over the rows after its first, in the order of
+// dotColumns. Each element is updated just before it enters the sum, so both results round as
+// if the update had finished first; the column is read and written once instead of twice.
+template <int count>
+void updateAndDot(const double* x, const double* y, int len, double* const* cols, const double* t,
+                  double* out) {
+  Pair tPair[count];
+  for (int c = 0; c < count; ++c) {
+    cols[c][0] += t[c] * x[0];
+    tPair[c] = Pair{t[c], t[c]};
+  }
+  // Below the first row: element k of y meets element k + 1 of x and of the columns.
+  const double* xb = x + 1;
+  const int dotLen = len - 1;
+  auto updated = [&](int c, int k) {
+    const Pair v = loadPair(cols[c] + 1 + k) + tPair[c] * loadPair(xb + k);
+    *reinterpret_cast<Pair*>(cols[c] + 1 + k) = v;
+    return v;
+  };
+  auto updatedOne = [&](int c, int k) {
+    cols[c][1 + k] += t[c] * xb[k];
+    return cols[c][1 + k];
+  };
+  if (dotLen < 2) {
+    for (int c = 0; c < count; ++c) out[c] = dotLen == 1 ? y[0] * updatedOne(c, 0) : 0.0;
+    return;
+  }
+  const int pairsEnd = dotLen / 2 * 2;
+  const int quadsEnd = dotLen / 4 * 4;
+  Pair first[count], second[count];
+#pragma GCC unroll 4
+  for (int c = 0; c < count; ++c) first[c] = loadPair(y) * updated(c, 0);
+  if (pairsEnd > 2) {
+#pragma GCC unroll 4
+    for (int c = 0; c < count; ++c) second[c] = loadPair(y + 2) * updated(c, 2);
+    for (int k = 4; k < quadsEnd; k += 4) {
+      const Pair y0 = loadPair(y + k);
+      const Pair y1 = loadPair(y + k + 2);
+#pragma GCC unroll 4
+      for (int c = 0; c < count; ++c) {
+        first[c] += y0 * updated(c, k);
+        second[c] += y1 * updated(c, k + 2);
+      }
+    }
+    for (int c = 0; c < count; ++c) first[c] += second[c];
+    if (pairsEnd > quadsEnd) {
+      const Pair y0 = loadPair(y + quadsEnd);
+      for (int c = 0; c < count; ++c) first[c] += y0 * updated(c, quadsEnd);
+    }
+  }
+  for (int c = 0; c < count; ++c) {
+    double sum = first[c][0] + first[c][1];
+    if (pairsEnd < dotLen) sum += y[pairsEnd] * updatedOne(c, pairsEnd);
+    out[c] = sum;
+  }
+}
+
+// Turns column l (from its diagonal element down, len elements) into its Householder vector,
+// scaled so that its leading element is 1 + |x|/|x|; false when the column is zero there.
+bool startReflection(double* xl, int len, double& nrmxl) {
+  nrmxl = norm2(xl, len);
+  if (nrmxl == 0.0) return false;
+  if (xl[0] != 0.0) nrmxl = std::copysign(nrmxl, xl[0]);
+  Column(xl, len) *= 1.0 / nrmxl;
+  xl[0] += 1.0;
+  return true;
+}
+
+// Householder QR without pivoting. The arithmetic is that of the pivoting loop below; what
+// differs is the order of the passes over memory. Column l + 1 is transformed first and
+// becomes the next step's Householder vector at once, so that every further column is
+// transformed by step l and dotted with the next vector in the same pass. The products of step
+// l + 1 wait in qraux[j] (j > l + 1), which the factorisation fills only when it reaches j
+// (p <= n: every j is reached).
+void factorWithoutPivoting(double* a, int lda, int n, int p, double* qraux) {
+  const int steps = std::min(n, p);
+  bool prepared = false;  // step l's vector was made by step l - 1
+  bool haveDots = false;  // and the products of step l are in qraux
+  bool active = false;
+  double nrmxl = 0.0;
+  for (int l = 0; l < steps; ++l) {
+    qraux[l] = 0.0;
+    if (l == n - 1) break;
+    double* xl = a + l + static_cast<long>(l) * lda;
+    const int len = n - l;
+    if (!prepared) active = startReflection(xl, len, nrmxl);
+    prepared = false;
+    if (!active) {
+      haveDots = false;
+      continue;
+    }
+    if (!haveDots) {
+      double* group[kDotColumns];
+      for (int j = l + 1; j < p; j += kDotColumns) {
+        const int count = std::min(kDotColumns, p - j);
+        for (int c = 0; c < count; ++c) group[c] = a + l + static_cast<long>(j + c) * lda;
+        dotColumns(xl, group, count, len, qraux + j);
+      }
+    }
+    haveDots = false;
+    const int next = l + 1;
+    bool nextActive = false;
+    double nextNorm = 0.0;
+    if (next < p) {
+      double* xn = a + l + static_cast<long>(next) * lda;
+      const double t = -qraux[next] / xl[0];
+      Column(xn, len) += t * ConstColumn(xl, len);
+      if (next < steps && next != n - 1) {
+        nextActive = startReflection(xn + 1, len - 1, nextNorm);
+        prepared = true;
+      }
+    }
+    const double* y = a + next + static_cast<long>(next) * lda;
+    constexpr int kFused = 2;
+    for (int j = next + 1; j < p; j += kFused) {
+      const int count = std::min(kFused, p - j);
+      double* group[kFused];
+      double t[kFused];
+      for (int c = 0; c < count; ++c) {
+        group[c] = a + l + static_cast<long>(j + c) * lda;
+        t[c] = -qraux[j + c] / xl[0];
+      }
+      if (nextActive) {
+        if (count == kFused) {
+          updateAndDot<kFused>(xl, y, len, group, t, qraux + j);
+        } else {
+          updateAndDot<1>(xl, y, len, group, t, qraux + j);
+        }
+      } else {
+        for (int c = 0; c < count; ++c) Column(group[c], len) += t[c] * ConstColumn(xl, len);
+      }
+    }
+    haveDots = nextActive;
+    qraux[l] = xl[0];
+    xl[0] = -nrmxl;
+    active = nextActive;
+    nrmxl = nextNorm;
+  }
+}
+
 }  // namespace
 
 void householderQr(double* a, int lda, int n, int p, double* qraux, int* jpvt, double* colnorm) {
   const bool pivoting = jpvt != nullptr;
+  // (A wide matrix keeps the plain loop: its qraux has no free entries beyond the steps.)
+  if (!pivoting && p <= n) {
+    factorWithoutPivoting(a, lda, n, p, qraux);
+    return;
+  }
   if (pivoting) {
     for (int j = 0; j < p; ++j) {
       jpvt[j] = j;
