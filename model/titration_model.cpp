@@ -228,13 +228,21 @@ void solveBalances(Balance* balances, int count, int stepCount) {
   }
 }
 
+// A junction term c * base^x. When c is zero the product is c itself (a zero of c's sign)
+// whenever the power is a finite positive number, which is sure for a base in (0, 1e300] and an
+// exponent in [0, 1]; a junction that is not fitted, the usual case, is then spared its power.
+double junctionTerm(double c, double base, double x) {
+  if (c == 0.0 && x >= 0.0 && x <= 1.0 && base > 0.0 && base <= 1e300) return c;
+  return c * std::pow(base, x);
+}
+
 // The electrode equation at [H] = h for curve `curve`, terms added in this order.
 double electrodeReading(double h, double lgH, int curve) {
   const CalibrationData& d = calibrationData;
   const double* p = d.modelParam;
   return p[kParamE0 - 1] + p[curveShiftParam(curve) - 1] + p[kParamSlope - 1] * lgH +
-         p[kParamJH - 1] * std::pow(h, p[kParamXJH - 1]) +
-         p[kParamJOH - 1] * std::pow(d.waterIonProduct / h, p[kParamYJOH - 1]);
+         junctionTerm(p[kParamJH - 1], h, p[kParamXJH - 1]) +
+         junctionTerm(p[kParamJOH - 1], d.waterIonProduct / h, p[kParamYJOH - 1]);
 }
 
 int clampedStepCount() {
