@@ -107,22 +107,41 @@ void rememberRoot(int point, int stepCount, const Balance& b) {
   r.balance = b;
 }
 
-// Several balances are bisected side by side, two to a vector of the processor's native width:
-// their passes are independent, and every lane performs exactly the IEEE operations of a lone
-// bisection (element-wise addition, multiplication and division round as their scalar forms).
-using LanePair = double __attribute__((vector_size(2 * sizeof(double))));
-using LanePairMask = long long __attribute__((vector_size(2 * sizeof(double))));
-constexpr int kPairs = 4;
-constexpr int kLanes = 2 * kPairs;
+// Several balances are bisected side by side, `lanesPerVector` to a vector: their passes are
+// independent, and every lane performs exactly the IEEE operations of a lone bisection
+// (element-wise addition, multiplication, division and comparison round and decide as their
+// scalar forms, and nothing is fused). Two-lane vectors are native to every x86-64 processor;
+// four-lane vectors are used where the processor has them (AVX2), with the same bits.
+template <int lanesPerVector>
+struct LaneTypes;
+template <>
+struct LaneTypes<2> {
+  using Group = double __attribute__((vector_size(2 * sizeof(double))));
+  using Mask = long long __attribute__((vector_size(2 * sizeof(double))));
+};
+template <>
+struct LaneTypes<4> {
+  using Group = double __attribute__((vector_size(4 * sizeof(double))));
+  using Mask = long long __attribute__((vector_size(4 * sizeof(double))));
+};
+constexpr int kLanes = 8;
 
-inline LanePair select(LanePairMask mask, LanePair ifSet, LanePair ifClear) {
-  return (LanePair)(((LanePairMask)ifSet & mask) | ((LanePairMask)ifClear & ~mask));
+// target = mask ? value : target, lane by lane. Vectors pass by reference: a wide vector handed
+// over in registers would depend on the instruction set the caller was built for.
+template <typename Group, typename Mask>
+[[gnu::always_inline]] inline void replaceWhere(Group& target, const Mask& mask,
+                                                const Group& value) {
+  target = (Group)(((Mask)value & mask) | ((Mask)target & ~mask));
 }
 
 // Solves balances[0..count): strong acid and base in closed form, the others by bisection of
 // G(h) = h*(TC*nC(h) + TA*nA(h) + h - THt) - Kw, which is -Kw at h = 0 and increases through
 // its single positive root.
-void solveBalances(Balance* balances, int count, int stepCount) {
+template <int lanesPerVector>
+[[gnu::always_inline]] inline void bisectBalances(Balance* balances, int count, int stepCount) {
+  using LanePair = typename LaneTypes<lanesPerVector>::Group;
+  using LanePairMask = typename LaneTypes<lanesPerVector>::Mask;
+  constexpr int kPairs = kLanes / lanesPerVector;
   LanePair lo[kPairs], hi[kPairs], gLo[kPairs], tht[kPairs], ta[kPairs], tc[kPairs], kw[kPairs];
   LanePair b1[kPairs], b2[kPairs], twoB2[kPairs];
   // beta_j and j*beta_j of the Horner sums, the products formed once per balance.
@@ -134,8 +153,8 @@ void solveBalances(Balance* balances, int count, int stepCount) {
   // Puts the next balance that needs a bisection into lane l; an idle lane computes harmless
   // values that are never used.
   auto load = [&](int l) {
-    const int p = l / 2;
-    const int e = l % 2;
+    const int p = l / lanesPerVector;
+    const int e = l % lanesPerVector;
     while (next < count) {
       Balance& b = balances[next];
       const int index = next++;
@@ -200,9 +219,9 @@ void solveBalances(Balance* balances, int count, int stepCount) {
       const LanePairMask stuck = (h == lo[p]) | (h == hi[p]);
       // A product that is zero or not a number puts the root above the midpoint.
       const LanePairMask rootBelow = (gLo[p] * g) < 0.0;
-      hi[p] = select(rootBelow, h, hi[p]);
-      lo[p] = select(rootBelow, lo[p], h);
-      gLo[p] = select(rootBelow, gLo[p], g);
+      replaceWhere(hi[p], rootBelow, h);
+      replaceWhere(lo[p], ~rootBelow, h);
+      replaceWhere(gLo[p], ~rootBelow, g);
       // The stop rule (hi - lo)/hi > 1e-14 needs its division only near the tolerance: with hi
       // well inside the normal range, a width above 2e-14*hi surely passes it and one below
       // 0.5e-14*hi surely fails it, whatever the roundings of the product and the quotient.
@@ -210,7 +229,9 @@ void solveBalances(Balance* balances, int count, int stepCount) {
       const LanePairMask goesOn = width > kSurelyWider * hi[p];
       const LanePairMask stops = width < kSurelyNarrower * hi[p];
       const LanePairMask decided = (hi[p] >= kSafeBracketEnd) & (goesOn | stops);
-      if (decided[0] && decided[1]) {
+      bool allDecided = true;
+      for (int e = 0; e < lanesPerVector; ++e) allDecided = allDecided && decided[e];
+      if (allDecided) {
         finished[p] = stuck | stops;
       } else {
         finished[p] = stuck | ~(width / hi[p] > kBracketTolerance);
@@ -218,14 +239,41 @@ void solveBalances(Balance* balances, int count, int stepCount) {
       anyFinished |= finished[p];
     }
     // Most passes end no search: the lanes are looked at only when one did.
-    if (!(anyFinished[0] | anyFinished[1])) continue;
+    long long any = 0;
+    for (int e = 0; e < lanesPerVector; ++e) any |= anyFinished[e];
+    if (any == 0) continue;
     for (int l = 0; l < kLanes; ++l) {
-      if (!finished[l / 2][l % 2] || owner[l] < 0) continue;
-      balances[owner[l]].h = mid[l / 2][l % 2];
+      if (!finished[l / lanesPerVector][l % lanesPerVector] || owner[l] < 0) continue;
+      balances[owner[l]].h = mid[l / lanesPerVector][l % lanesPerVector];
       --busy;
       load(l);
     }
   }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void bisectInFourLanes(Balance* balances, int count,
+                                                       int stepCount) {
+  bisectBalances<4>(balances, count, stepCount);
+}
+
+bool hasFourLanes() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+void solveBalances(Balance* balances, int count, int stepCount) {
+#if defined(__x86_64__)
+  if (hasFourLanes()) {
+    bisectInFourLanes(balances, count, stepCount);
+    return;
+  }
+#endif
+  bisectBalances<2>(balances, count, stepCount);
 }
 
 // A junction term c * base^x. When c is zero the product is c itself (a zero of c's sign)
