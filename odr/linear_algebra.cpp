@@ -6,6 +6,7 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace odr {
 namespace {
@@ -50,12 +51,17 @@ void rotate(double& x, double& y, double c, double s) {
 // added, then one further packet when length mod 4 >= 2, then the two halves of the packet, and
 // finally an odd last element. A lone dot product waits on the latency of its two accumulators;
 // interleaving several columns keeps the adder busy while every sum rounds as before.
-using Pair =
-    double __attribute__((vector_size(2 * sizeof(double)), aligned(sizeof(double)), may_alias));
+// Vectors move to and from the columns by copies: a column holds no promise of alignment.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
 constexpr int kDotColumns = 4;
 
 inline Pair loadPair(const double* p) {
-  return *reinterpret_cast<const Pair*>(p);
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void storePair(double* p, const Pair& v) {
+  std::memcpy(p, &v, sizeof v);
 }
 
 template <int count>
@@ -124,7 +130,7 @@ void updateAndDot(const double* x, const double* y, int len, double* const* cols
   const int dotLen = len - 1;
   auto updated = [&](int c, int k) {
     const Pair v = loadPair(cols[c] + 1 + k) + tPair[c] * loadPair(xb + k);
-    *reinterpret_cast<Pair*>(cols[c] + 1 + k) = v;
+    storePair(cols[c] + 1 + k, v);
     return v;
   };
   auto updatedOne = [&](int c, int k) {
@@ -165,6 +171,108 @@ void updateAndDot(const double* x, const double* y, int len, double* const* cols
   }
 }
 
+// Four-lane vectors (AVX2) hold both packets of a dot product side by side: lanes 0 and 1 are
+// the first packet, lanes 2 and 3 the second. One four-lane operation does the work of two
+// two-lane ones with the same roundings, and the halves are added where the packets would be.
+// No function hands a four-lane vector over by value, so none depends on the instruction set
+// its caller was built for.
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+
+inline void loadQuad(Quad& v, const double* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+inline void storeQuad(double* p, const Quad& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// dotColumns in four-lane vectors.
+template <int count>
+[[gnu::always_inline]] inline void dotColumnsWide(const double* x, double* const* cols, int len,
+                                                  double* out) {
+  if (len < 4) {
+    dotColumns<count>(x, cols, len, out);
+    return;
+  }
+  const int pairsEnd = len / 2 * 2;
+  const int quadsEnd = len / 4 * 4;
+  Quad sums[count];
+  Quad xv, cv;
+  loadQuad(xv, x);
+#pragma GCC unroll 4
+  for (int c = 0; c < count; ++c) {
+    loadQuad(cv, cols[c]);
+    sums[c] = xv * cv;
+  }
+  for (int i = 4; i < quadsEnd; i += 4) {
+    loadQuad(xv, x + i);
+#pragma GCC unroll 4
+    for (int c = 0; c < count; ++c) {
+      loadQuad(cv, cols[c] + i);
+      sums[c] += xv * cv;
+    }
+  }
+  for (int c = 0; c < count; ++c) {
+    Pair first = Pair{sums[c][0], sums[c][1]} + Pair{sums[c][2], sums[c][3]};
+    if (pairsEnd > quadsEnd) first += loadPair(x + quadsEnd) * loadPair(cols[c] + quadsEnd);
+    double sum = first[0] + first[1];
+    if (pairsEnd < len) sum += x[pairsEnd] * cols[c][pairsEnd];
+    out[c] = sum;
+  }
+}
+
+// updateAndDot in four-lane vectors.
+template <int count>
+[[gnu::always_inline]] inline void updateAndDotWide(const double* x, const double* y, int len,
+                                                    double* const* cols, const double* t,
+                                                    double* out) {
+  const int dotLen = len - 1;
+  if (dotLen < 4) {
+    updateAndDot<count>(x, y, len, cols, t, out);
+    return;
+  }
+  for (int c = 0; c < count; ++c) cols[c][0] += t[c] * x[0];
+  // Below the first row: element k of y meets element k + 1 of x and of the columns.
+  const double* xb = x + 1;
+  const int pairsEnd = dotLen / 2 * 2;
+  const int quadsEnd = dotLen / 4 * 4;
+  Quad sums[count];
+  Quad xv, yv, v;
+  loadQuad(xv, xb);
+  loadQuad(yv, y);
+#pragma GCC unroll 4
+  for (int c = 0; c < count; ++c) {
+    loadQuad(v, cols[c] + 1);
+    v = v + Quad{t[c], t[c], t[c], t[c]} * xv;
+    storeQuad(cols[c] + 1, v);
+    sums[c] = yv * v;
+  }
+  for (int k = 4; k < quadsEnd; k += 4) {
+    loadQuad(xv, xb + k);
+    loadQuad(yv, y + k);
+#pragma GCC unroll 4
+    for (int c = 0; c < count; ++c) {
+      loadQuad(v, cols[c] + 1 + k);
+      v = v + Quad{t[c], t[c], t[c], t[c]} * xv;
+      storeQuad(cols[c] + 1 + k, v);
+      sums[c] += yv * v;
+    }
+  }
+  for (int c = 0; c < count; ++c) {
+    Pair first = Pair{sums[c][0], sums[c][1]} + Pair{sums[c][2], sums[c][3]};
+    if (pairsEnd > quadsEnd) {
+      const Pair w = loadPair(cols[c] + 1 + quadsEnd) + Pair{t[c], t[c]} * loadPair(xb + quadsEnd);
+      storePair(cols[c] + 1 + quadsEnd, w);
+      first += loadPair(y + quadsEnd) * w;
+    }
+    double sum = first[0] + first[1];
+    if (pairsEnd < dotLen) {
+      cols[c][1 + pairsEnd] += t[c] * xb[pairsEnd];
+      sum += y[pairsEnd] * cols[c][1 + pairsEnd];
+    }
+    out[c] = sum;
+  }
+}
+
 // Turns column l (from its diagonal element down, len elements) into its Householder vector,
 // scaled so that its leading element is 1 + |x|/|x|; false when the column is zero there.
 bool startReflection(double* xl, int len, double& nrmxl) {
@@ -182,7 +290,9 @@ bool startReflection(double* xl, int len, double& nrmxl) {
 // transformed by step l and dotted with the next vector in the same pass. The products of step
 // l + 1 wait in qraux[j] (j > l + 1), which the factorisation fills only when it reaches j
 // (p <= n: every j is reached).
-void factorWithoutPivoting(double* a, int lda, int n, int p, double* qraux) {
+template <bool wide>
+[[gnu::always_inline]] inline void factorWithoutPivotingIn(double* a, int lda, int n, int p,
+                                                           double* qraux) {
   const int steps = std::min(n, p);
   bool prepared = false;  // step l's vector was made by step l - 1
   bool haveDots = false;  // and the products of step l are in qraux
@@ -204,7 +314,24 @@ void factorWithoutPivoting(double* a, int lda, int n, int p, double* qraux) {
       for (int j = l + 1; j < p; j += kDotColumns) {
         const int count = std::min(kDotColumns, p - j);
         for (int c = 0; c < count; ++c) group[c] = a + l + static_cast<long>(j + c) * lda;
-        dotColumns(xl, group, count, len, qraux + j);
+        if constexpr (wide) {
+          switch (count) {
+            case 1:
+              dotColumnsWide<1>(xl, group, len, qraux + j);
+              break;
+            case 2:
+              dotColumnsWide<2>(xl, group, len, qraux + j);
+              break;
+            case 3:
+              dotColumnsWide<3>(xl, group, len, qraux + j);
+              break;
+            default:
+              dotColumnsWide<kDotColumns>(xl, group, len, qraux + j);
+              break;
+          }
+        } else {
+          dotColumns(xl, group, count, len, qraux + j);
+        }
       }
     }
     haveDots = false;
@@ -231,7 +358,13 @@ void factorWithoutPivoting(double* a, int lda, int n, int p, double* qraux) {
         t[c] = -qraux[j + c] / xl[0];
       }
       if (nextActive) {
-        if (count == kFused) {
+        if constexpr (wide) {
+          if (count == kFused) {
+            updateAndDotWide<kFused>(xl, y, len, group, t, qraux + j);
+          } else {
+            updateAndDotWide<1>(xl, y, len, group, t, qraux + j);
+          }
+        } else if (count == kFused) {
           updateAndDot<kFused>(xl, y, len, group, t, qraux + j);
         } else {
           updateAndDot<1>(xl, y, len, group, t, qraux + j);
@@ -248,12 +381,37 @@ void factorWithoutPivoting(double* a, int lda, int n, int p, double* qraux) {
   }
 }
 
+void factorWithoutPivoting(double* a, int lda, int n, int p, double* qraux) {
+  factorWithoutPivotingIn<false>(a, lda, n, p, qraux);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void factorWithoutPivotingWide(double* a, int lda, int n, int p,
+                                                               double* qraux) {
+  factorWithoutPivotingIn<true>(a, lda, n, p, qraux);
+}
+
+bool hasFourLanes() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
 }  // namespace
 
 void householderQr(double* a, int lda, int n, int p, double* qraux, int* jpvt, double* colnorm) {
   const bool pivoting = jpvt != nullptr;
   // (A wide matrix keeps the plain loop: its qraux has no free entries beyond the steps.)
   if (!pivoting && p <= n) {
+#if defined(__x86_64__)
+    if (hasFourLanes()) {
+      factorWithoutPivotingWide(a, lda, n, p, qraux);
+      return;
+    }
+#endif
     factorWithoutPivoting(a, lda, n, p, qraux);
     return;
   }
