@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake make pkg-config clang libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
+  g++ cmake make pkg-config clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   # the kit beneath the windows and the plot files
   libmotif-dev libxt-dev libx11-dev libxft-dev libxmu-dev libxext-dev libcairo2-dev
   libtiff-dev libgif-dev libpng-dev zlib1g-dev
