@@ -16,11 +16,11 @@ void runCalibrationTask(const std::string& taskName, const std::string& tidFileN
                         const std::string& cinFileName, const std::string& versionText);
 
 // The task's cycles (dialog, fitting window, fit, plot window, result writers, the decision on
-// another cycle), run after the task file has been read with all its checks. Defined by the fit
-// stage in run/fit.cpp; until that file exists a stand-in that runs no cycle is built instead.
-// It returns when the task is to end, also after a message of its own stages (a wrong value among
-// the readings to be converted); runCalibrationTask then calls finishTask, so runCycles never
-// calls finishTask itself. The task file is still open (runState.taskReader) when it starts.
+// another cycle), run after the task file has been read with all its checks; defined in
+// run/fit.cpp. It returns when the task is to end, also after a message of its own stages (a
+// wrong value among the readings to be converted); runCalibrationTask then calls finishTask, so
+// runCycles never calls finishTask itself. The task file is still open (runState.taskReader) when
+// it starts.
 void runCycles();
 
 // The name check: true when the task file's and the modified task file's names differ (each
