@@ -1,10 +1,7 @@
-// Whether the kit has a display, without X headers.
+// Running the kit as if no display were reachable, without X headers.
 #pragma once
 
 namespace kit {
-
-// True when the X server could be reached (the connection is opened on the first call).
-bool displayReachable();
 
 // Makes the kit run as if no display were reachable (for tests).
 void setForcedHeadless(bool headless);

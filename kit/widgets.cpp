@@ -221,9 +221,6 @@ WidgetRecord* findWidget(int id) {
 WindowRecord& openWindow() {
   return window;
 }
-WidgetSettings& widgetSettings() {
-  return settings;
-}
 std::vector<WidgetRecord>& allWidgets() {
   return widgets;
 }

@@ -82,7 +82,6 @@ struct WidgetSettings {
 
 WidgetRecord* findWidget(int id);
 WindowRecord& openWindow();
-WidgetSettings& widgetSettings();
 std::vector<WidgetRecord>& allWidgets();
 
 // The user's actions, from the script or from Motif's callbacks; each updates the model and

@@ -26,10 +26,6 @@ void setForcedHeadless(bool headless) {
   forcedHeadless = headless;
 }
 
-bool displayReachable() {
-  return openDisplay() != nullptr;
-}
-
 }  // namespace kit
 
 void GETSCR(int& width, int& height) {
