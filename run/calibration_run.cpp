@@ -16,12 +16,10 @@ namespace {
 // zelmor.odr is created before the task file is read, so a task that fails there still leaves
 // an empty report. A report file that cannot be created leaves the fit without a report.
 void openOdrReport() {
-  runState.odrReportUnit = 0;
   if (!runState.writeOdrReport) return;
   runState.odrReportFile = std::fopen("zelmor.odr", "w");
   if (runState.odrReportFile == nullptr) return;
   odrBindUnit(kOdrReportUnit, runState.odrReportFile);
-  runState.odrReportUnit = kOdrReportUnit;
 }
 
 // The fitting library takes a negative first element of its weight, flag and fixed-volume arrays
@@ -50,7 +48,6 @@ void finishTask() {
     std::fclose(runState.odrReportFile);
     runState.odrReportFile = nullptr;
   }
-  runState.odrReportUnit = 0;
   if (runState.windowVariant) closeMessageFile();
 }
 

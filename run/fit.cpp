@@ -86,7 +86,8 @@ void fitTask() {
 
 void fitParameters() {
   CalibrationData& data = calibrationData;
-  const int unit = runState.odrReportUnit;  // zelmor.odr, or 0: no reports at all
+  // Unit 0 makes the library write no report at all.
+  const int unit = runState.odrReportFile != nullptr ? kOdrReportUnit : 0;
   // The result code is not examined: the result files show what the library
   // left, and its own report says why it stopped.
   int info = 0;

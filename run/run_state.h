@@ -94,9 +94,8 @@ struct RunState {
   int rasterHeight = 603;
 
   // The fitting library's report, open from the report stage to the end of the task when line 33
-  // asks for it; the library's LUNERR and LUNRPT are odrReportUnit (0: no report).
+  // asks for it; the library's LUNERR and LUNRPT are then kOdrReportUnit, bound to this file.
   std::FILE* odrReportFile = nullptr;
-  int odrReportUnit = 0;
 
   // The task file, left open behind its data on success: a conversion section, when
   // calibrationData.terminatorVolume announces one, is read from here with the same reader.

@@ -75,7 +75,7 @@ void setUpStrongAcidTask() {
     d.pointInputIndex[i - 1] = i;
     d.pointUsedFlag[i - 1] = '1';
   }
-  runState.odrReportUnit = 0;
+  runState.odrReportFile = nullptr;
   runState.task.runMode = taskText("-");
 }
 

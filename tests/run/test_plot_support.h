@@ -120,7 +120,7 @@ inline void setUpRun(int windowWidth = 1152, int windowHeight = 922) {
   runState.plotWindowHeight = windowHeight;
   runState.screenWidth = 1280;
   runState.screenHeight = 1024;
-  runState.odrReportUnit = 0;
+  runState.odrReportFile = nullptr;
   runState.task.taskName = taskText("plottask");
   runState.task.runMode = taskText("+");
   runState.task.versionText = taskText("Zelmor v9.9");
