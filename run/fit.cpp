@@ -38,15 +38,10 @@ const double defaultVolumeScales[kPointCapacity] = {-1.0};
 double unusedParamJacobian[kPointCapacity * kParameterCount];
 double unusedVolumeJacobian[kPointCapacity];
 
-// Another cycle starts in the parameter dialog, which waits for the user's OK;
-// its Quit is the only way out of a repeating task. Without the dialog a repeat
-// would fit the same data again and again without end.
-constexpr bool kParameterDialogBuilt = true;
-
-// Steps 6 and 7 of a cycle in a mode that does not begin with "-": the kit's
-// widget windows lose their built-in OK, Quit and Help entries, the parameter
-// dialog is shown (not in ":" mode) and the fitting window stands where the
-// plot window will open. Seam for the window stages.
+// The start of a cycle in a mode that does not begin with "-": the kit's widget
+// windows lose their built-in OK, Quit and Help entries, the parameter dialog
+// is shown (not in ":" mode) and the fitting window stands where the plot
+// window will open.
 void openCycleWindows() {
   ++runState.dialogCycles;
   if (runState.dialogCycles > 1 && runState.screenWidth == 0 && runState.screenHeight == 0) {
@@ -60,7 +55,7 @@ void openCycleWindows() {
   showFittingWindow();
 }
 
-// Step 9 in every mode but batch mode: the plot window with its refits, until
+// In every mode but batch mode: the plot window with its refits, until
 // "save&Quit" or a plot file.
 void runPlotWindow() {
   drawPlot();
@@ -140,8 +135,9 @@ bool writeResultFiles() {
 }
 
 bool decideNextCycle() {
+  // Another cycle starts in the parameter dialog, which waits for the user's OK; its Quit is the
+  // only way out of a repeating task, so the modes without the dialog never repeat.
   if (runModeStartsWith('-') || runModeStartsWith(':') || !runState.returnToDialog) return false;
-  if (!kParameterDialogBuilt) return false;
   writeProgressMessage(": Task has been finished.");
   return true;
 }
