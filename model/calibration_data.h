@@ -178,3 +178,9 @@ inline int curveFirstPoint(const CalibrationData& data, int k) {
 inline std::string_view paramNameText(const CalibrationData& data, int j) {
   return std::string_view(data.paramName[j - 1].data(), kParamNameLength);
 }
+
+// Whether the parameter table carries the pH-mode names; the files written for a task follow the
+// names, so their pH layouts go with "Id", "m", "JH^p" and "JOH^p".
+inline bool hasPhParamNames(const CalibrationData& data) {
+  return paramNameText(data, kParamSlope) != "ln10RTzF";
+}

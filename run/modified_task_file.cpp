@@ -30,10 +30,6 @@ std::FILE* modifiedTaskFile = nullptr;
 // pointInputIndex is m. Sized once for the largest task.
 int inputOrder[kPointCapacity];
 
-bool isPhMode(const CalibrationData& data) {
-  return paramNameText(data, kParamSlope) != "ln10RTzF";
-}
-
 double value(const CalibrationData& data, int p) {
   return data.paramValue[p - 1];
 }
@@ -42,7 +38,7 @@ int flag(const CalibrationData& data, int p) {
 }
 
 void writeHeader(std::FILE* file, const CalibrationData& data) {
-  const bool phReading = isPhMode(data);
+  const bool phReading = hasPhParamNames(data);
   // Lines 5 to 7 follow the name of JH: "JH^p" in pH mode.
   const bool phJunction = paramNameText(data, kParamJH).back() == 'p';
   const std::string_view e0Name = paramNameText(data, kParamE0).substr(kParamNameLength - 2);
@@ -179,7 +175,7 @@ bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
     // add up to more than 0.
     const bool junctionFitted =
         static_cast<long long>(flag(data, kParamJH)) + flag(data, kParamJOH) > 0;
-    const bool phMode = isPhMode(data);
+    const bool phMode = hasPhParamNames(data);
 
     std::FILE* phvFile = createOutputFile(texts.phvFileName);
     if (phvFile == nullptr) {

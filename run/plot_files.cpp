@@ -70,7 +70,7 @@ void writePlotFile(int j) {
 ResultsTextLines resultsTextLines() {
   const CalibrationData& data = calibrationData;
   const double* value = data.paramValue;
-  const bool millivolt = paramNameText(data, kParamSlope) == "ln10RTzF";
+  const bool millivolt = !hasPhParamNames(data);
   ResultsTextLines lines;
 
   lines.line[0] = ("Results calculated by " + runState.task.versionText).substr(0, kLineTextLength);

@@ -16,10 +16,6 @@ namespace {
 
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
-bool isPhMode(const CalibrationData& data) {
-  return paramNameText(data, kParamSlope) != "ln10RTzF";
-}
-
 double pH(const CalibrationData& data, int i) {
   return -data.pointLgH[i - 1];
 }
@@ -165,8 +161,8 @@ void writeStatistics(std::FILE* file, const CalibrationData& data, const FitResu
              "(                                                 42H Average of weighted "
              "deviation of volume: ,1P1E13.6)");
   writeBlock(data.pointWeightE, fit.readingCorrection,
-             isPhMode(data) ? "(5X,37HAverage of weighted deviation of pH: ,     1P1E13.6)"
-                            : "(5X,37H Average of weighted deviation of E: ,     1P1E13.6)");
+             hasPhParamNames(data) ? "(5X,37HAverage of weighted deviation of pH: ,     1P1E13.6)"
+                                   : "(5X,37H Average of weighted deviation of E: ,     1P1E13.6)");
 }
 
 // -JH*[H] - JOH*[OH] at the point's [H] from the model's latest evaluation and the final pKw.
@@ -210,7 +206,7 @@ bool writeResults(const CalibrationData& data, const FitResults& fit, const Task
               "(1X,1P1E9.3,4H or ,E9.3,                          43H*Vm cm3 for the volume, "
               "whichever is larger)",
               {data.volumeUncertaintyAbs, data.volumeUncertaintyRel});
-  if (isPhMode(data)) {
+  if (hasPhParamNames(data)) {
     writeLayout(file, "(1X,1P1E9.3,12H unit for pH)", {data.readingUncertainty});
   } else {
     writeLayout(file, "(1X,1P1E9.3,9H mV for E)", {data.readingUncertainty});
@@ -231,7 +227,7 @@ bool writeCurves(const CalibrationData& data, const FitResults& fit, const TaskT
   std::FILE* file = createOutputFile(texts.crvFileName);
   if (file == nullptr) return false;
 
-  if (isPhMode(data)) {
+  if (hasPhParamNames(data)) {
     writeLayout(file, "(7A14,1A8,2A14,1A21)",
                 {"Vm", "pHm", "pHc0", "Vc", "pHc", "Verr", "pHerr", "p[H]", "Vm", "pHm",
                  "-JH^p*[H]-JOH^p*[OH]"});
