@@ -179,6 +179,17 @@ inline std::string_view paramNameText(const CalibrationData& data, int j) {
   return std::string_view(data.paramName[j - 1].data(), kParamNameLength);
 }
 
+// Whether parameter p is one the task uses, as the parameter dialog lists it and the results file
+// shows it: not the junction exponents, the reserved entries, the protonation constants beyond
+// the task's step count or the parameters of curves it lacks.
+inline bool isTaskParameter(const CalibrationData& data, int p) {
+  if (p == kParamXJH || p == kParamYJOH) return false;
+  if (p >= kParamFirstReserved && p <= kParamLastReserved) return false;
+  const int lastGivenConstant = acidConstantParam(data.protonationStepCount);
+  if (p > lastGivenConstant && p <= acidConstantParam(kMaxProtonationSteps)) return false;
+  return p <= curveShiftParam(data.curveCount);
+}
+
 // Whether the parameter table carries the pH-mode names; the files written for a task follow the
 // names, so their pH layouts go with "Id", "m", "JH^p" and "JOH^p".
 inline bool hasPhParamNames(const CalibrationData& data) {

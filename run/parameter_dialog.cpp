@@ -54,13 +54,6 @@ void takeTypedValue() {
 
 }  // namespace
 
-bool isListedParameter(int p, int protonationStepCount, int curveCount) {
-  if (p == 5 || p == 7) return false;                          // x_JH, y_JOH
-  if (p >= 8 && p <= 17) return false;                         // reserved
-  if (p > 21 + protonationStepCount && p <= 30) return false;  // constants not given
-  return p <= 30 + 4 * curveCount;                             // curves of the task only
-}
-
 bool isPlainNumberText(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return true;
@@ -97,7 +90,7 @@ void refreshParameterDialog(int id) {
   int items = 0;
   dialog.dialogListText.clear();
   for (int p = 1; p <= kParameterCount; ++p) {
-    if (!isListedParameter(p, data.protonationStepCount, data.curveCount)) continue;
+    if (!isTaskParameter(data, p)) continue;
     dialog.dialogParamOfItem[items++] = p;
     dialog.dialogNameText = withoutLeadingBlanks(nameOf(p));
     const std::string_view layout =

@@ -40,10 +40,6 @@ void onParameterDialogEvent(int& id);
 // the widgets.
 void refreshParameterDialog(int id);
 
-// Whether parameter p (1 to 70) appears in the list of a task with `protonationStepCount`
-// constants of the weak acid and `curveCount` curves.
-bool isListedParameter(int p, int protonationStepCount, int curveCount);
-
 // The shape check of a typed value beside the free-format read: digits, at most one sign in the
 // mantissa and one in the exponent, at most one point before an "E" or "e", nothing else.
 bool isPlainNumberText(std::string_view text);

@@ -57,15 +57,6 @@ void writeCurveSummary(std::FILE* file, const CalibrationData& data, int k) {
               {k, count - fromStart - fromEnd, firstPH, lastPH, fromStart, fromEnd});
 }
 
-// The parameters the dialog lists: not the junction exponents, the reserved entries, the
-// protonation constants beyond the task's step count or the parameters of curves it lacks.
-bool isShownParameter(const CalibrationData& data, int p) {
-  if (p == kParamXJH || p == kParamYJOH) return false;
-  if (p >= kParamFirstReserved && p <= kParamLastReserved) return false;
-  if (p > acidConstantParam(data.protonationStepCount) && p <= acidConstantParam(9)) return false;
-  return p <= curveShiftParam(data.curveCount);
-}
-
 void writeParameterLine(std::FILE* file, const CalibrationData& data, const FitResults& fit,
                         int p) {
   const std::string_view name = paramNameText(data, p);
@@ -198,7 +189,7 @@ bool writeResults(const CalibrationData& data, const FitResults& fit, const Task
               "calculation)",
               {});
   for (int p = 1; p <= kParameterCount; ++p) {
-    if (isShownParameter(data, p)) writeParameterLine(file, data, fit, p);
+    if (isTaskParameter(data, p)) writeParameterLine(file, data, fit, p);
   }
 
   writeLayout(file, "(33H***** Experimental uncertainties:)", {});
