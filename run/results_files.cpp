@@ -24,9 +24,10 @@ int pointsOfCurve(const CalibrationData& data, int k) {
   return data.curveLastPoint[k - 1] - curveFirstPoint(data, k) + 1;
 }
 
-int omittedPointsOfCurve(const CalibrationData& data, int k) {
+// The omitted points among points first to last.
+int omittedPoints(const CalibrationData& data, int first, int last) {
   int omitted = 0;
-  for (int i = curveFirstPoint(data, k); i <= data.curveLastPoint[k - 1]; ++i) {
+  for (int i = first; i <= last; ++i) {
     if (data.pointUsedFlag[i - 1] == '0') ++omitted;
   }
   return omitted;
@@ -124,11 +125,7 @@ double largestOf(const double* values, int count) {
 void writeStatistics(std::FILE* file, const CalibrationData& data, const FitResults& fit) {
   const int n = data.pointCount;
   const int estimated = fit.estimatedParamCount;
-  int omitted = 0;
-  for (int i = 1; i <= n; ++i) {
-    if (data.pointUsedFlag[i - 1] == '0') ++omitted;
-  }
-  const int dof = n - omitted - estimated;
+  const int dof = n - omittedPoints(data, 1, n) - estimated;
   // Each curve is charged an equal share of the estimated parameters.
   const int sharePerCurve = data.curveCount > 0 ? estimated / data.curveCount : 0;
   const bool perCurve = data.curveCount >= 2;
@@ -143,7 +140,8 @@ void writeStatistics(std::FILE* file, const CalibrationData& data, const FitResu
       const int last = data.curveLastPoint[k - 1];
       const double curveSum =
           largest > 0.0 ? weightedSquares(weight, correction, largest, first, last) : 0.0;
-      const int curveDof = pointsOfCurve(data, k) - omittedPointsOfCurve(data, k) - sharePerCurve;
+      const int curveDof =
+          pointsOfCurve(data, k) - omittedPoints(data, first, last) - sharePerCurve;
       writeLayout(file, "(A37,I3,1H:,1P1E14.6)",
                   {"only for curve", k, averageDeviation(curveSum, curveDof, largest)});
     }
