@@ -8,6 +8,7 @@
 #include "entry/preselection.h"
 #include "kit/dislin.h"
 #include "run/calibration_run.h"
+#include "run/run_config.h"
 #include "run/run_state.h"
 #include "textio/free_format_reader.h"
 #include "textio/free_format_writer.h"
@@ -36,10 +37,6 @@ bool isHelpArgument(const std::string& argument) {
     if (argument == taskText(help)) return true;
   }
   return false;
-}
-
-void writeConfigMessage(int lineCounter) {
-  writeMessage({"There is a wrong value in line", lineCounter, " of \"zelmor.cfg\" file!"});
 }
 
 [[noreturn]] void stop() {
@@ -124,7 +121,7 @@ bool readEntryConfig(WindowGeometry& geometry) {
   }
   std::fclose(file);
   if (status == 0) return true;
-  writeConfigMessage(lineCounter);
+  writeConfigLineMessage(lineCounter);
   return false;
 }
 

@@ -19,6 +19,10 @@ int packRgbColor(int red, int green, int blue) {
   return static_cast<int>(packed);
 }
 
+void writeConfigLineMessage(int line) {
+  writeMessage({"There is a wrong value in line", line, " of \"zelmor.cfg\" file!"});
+}
+
 namespace {
 
 // One reading of the file. The red, green and blue cells are shared by every colour line: they
@@ -142,7 +146,7 @@ class ConfigReading {
   // file where values are still due is reported the same way: lines 1 to 39 are required.
   bool succeeded(int status) {
     if (status == 0) return true;
-    writeMessage({"There is a wrong value in line", lineCounter_, " of \"zelmor.cfg\" file!"});
+    writeConfigLineMessage(lineCounter_);
     return false;
   }
 

@@ -6,6 +6,10 @@
 // are not tested: values outside 0 to 255 spill into the neighbouring component.
 int packRgbColor(int red, int green, int blue);
 
+// The message for a line of zelmor.cfg that holds a wrong value or is missing, for the run's
+// lines and the entry's alike.
+void writeConfigLineMessage(int line);
+
 // Reads zelmor.cfg from the working directory into runState. Returns true when the task goes on:
 // the file was read, or it is missing and every default stands. Returns false after the
 // wrong-value message "There is a wrong value in line" n " of "zelmor.cfg" file!"; the caller then
