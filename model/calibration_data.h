@@ -174,6 +174,11 @@ inline int curveFirstPoint(const CalibrationData& data, int k) {
   return k == 1 ? 1 : data.curveLastPoint[k - 2] + 1;
 }
 
+// Number of points of curve k, omitted points included.
+inline int curvePointCount(const CalibrationData& data, int k) {
+  return data.curveLastPoint[k - 1] - curveFirstPoint(data, k) + 1;
+}
+
 // Parameter j's name as its 8 characters.
 inline std::string_view paramNameText(const CalibrationData& data, int j) {
   return std::string_view(data.paramName[j - 1].data(), kParamNameLength);

@@ -26,10 +26,6 @@ constexpr int kClickRepeat = 4;  // a click in a skip button's right half acts f
 // The keys of formats 1 to 12: the upper-case letter of each format button's label.
 constexpr std::string_view kFormatKeys = "SEPHVJWTNMBG";
 
-int pointsOfCurve(int k) {
-  return calibrationData.curveLastPoint[k - 1] - curveFirstPoint(calibrationData, k) + 1;
-}
-
 int commandLength() {
   return static_cast<int>(withoutTrailingBlanks(plotWindowInput.commandText).size());
 }
@@ -125,7 +121,8 @@ int typedRepeat(int length) {
   FreeFormatReader reader(text);
   if (reader.readValues({ReadTarget(count)}, true) != 0) return 0;
   const int repeat = count - 1;
-  if (repeat < 0 || repeat > pointsOfCurve(plotState.selectedCurve) - 1) return 0;
+  const int points = curvePointCount(calibrationData, plotState.selectedCurve);
+  if (repeat < 0 || repeat > points - 1) return 0;
   return repeat;
 }
 

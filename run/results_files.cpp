@@ -20,10 +20,6 @@ double pH(const CalibrationData& data, int i) {
   return -data.pointLgH[i - 1];
 }
 
-int pointsOfCurve(const CalibrationData& data, int k) {
-  return data.curveLastPoint[k - 1] - curveFirstPoint(data, k) + 1;
-}
-
 // The omitted points among points first to last.
 int omittedPoints(const CalibrationData& data, int first, int last) {
   int omitted = 0;
@@ -38,7 +34,7 @@ int omittedPoints(const CalibrationData& data, int first, int last) {
 void writeCurveSummary(std::FILE* file, const CalibrationData& data, int k) {
   const int first = curveFirstPoint(data, k);
   const int last = data.curveLastPoint[k - 1];
-  const int count = pointsOfCurve(data, k);
+  const int count = curvePointCount(data, k);
   int fromStart = 0;
   while (fromStart < count && data.pointUsedFlag[first + fromStart - 1] != '1') ++fromStart;
   int fromEnd = 0;
@@ -141,7 +137,7 @@ void writeStatistics(std::FILE* file, const CalibrationData& data, const FitResu
       const double curveSum =
           largest > 0.0 ? weightedSquares(weight, correction, largest, first, last) : 0.0;
       const int curveDof =
-          pointsOfCurve(data, k) - omittedPoints(data, first, last) - sharePerCurve;
+          curvePointCount(data, k) - omittedPoints(data, first, last) - sharePerCurve;
       writeLayout(file, "(A37,I3,1H:,1P1E14.6)",
                   {"only for curve", k, averageDeviation(curveSum, curveDof, largest)});
     }
