@@ -2,7 +2,6 @@
 #include "run/plot_menus.h"
 
 #include <string>
-#include <string_view>
 
 #include "kit/dislin.h"
 #include "model/calibration_data.h"

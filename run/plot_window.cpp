@@ -1,7 +1,6 @@
 // The plot window's input loop, its menu actions and the typed commands.
 #include "run/plot_window.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "kit/dislin.h"
