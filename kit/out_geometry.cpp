@@ -1,6 +1,5 @@
 #include "kit/out_geometry.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -97,6 +96,15 @@ std::vector<std::vector<Point>> clipPolyline(const std::vector<Point>& points,
   }
   if (piece.size() >= 2) pieces.push_back(std::move(piece));
   return pieces;
+}
+
+Polyline polygonOutline(const Polygon& polygon) {
+  Polyline outline;
+  outline.points = polygon.points;
+  outline.points.push_back(polygon.points[0]);
+  outline.clip = polygon.clip;
+  outline.color = *polygon.outline;
+  return outline;
 }
 
 std::vector<Point> clipPolygon(const std::vector<Point>& points, const ClipRect& clip) {

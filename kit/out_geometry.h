@@ -33,6 +33,10 @@ std::vector<std::vector<Point>> clipPolyline(const std::vector<Point>& points,
 // A polygon cut to the rectangle (Sutherland-Hodgman); empty when nothing of it is inside.
 std::vector<Point> clipPolygon(const std::vector<Point>& points, const ClipRect& clip);
 
+// The outline of a polygon that has one, as a closed polyline (the first point again at its end)
+// in the outline's colour under the polygon's clip.
+Polyline polygonOutline(const Polygon& polygon);
+
 // The visible pieces of a polyline after its dash pattern and its clip rectangle.
 std::vector<std::vector<Point>> visiblePieces(const Polyline& line);
 

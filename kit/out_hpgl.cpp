@@ -148,14 +148,7 @@ class HpglWriter {
     if (area.empty()) return;
     selectPen(polygon.fill);
     fillArea(area);
-    if (polygon.outline) {
-      Polyline outline;
-      outline.points = polygon.points;
-      outline.points.push_back(polygon.points[0]);
-      outline.clip = polygon.clip;
-      outline.color = *polygon.outline;
-      emit(outline);
-    }
+    if (polygon.outline) emit(polygonOutline(polygon));
   }
 
   void emit(const TextRun& run) {

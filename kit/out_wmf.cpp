@@ -225,14 +225,7 @@ class WmfWriter {
     const std::vector<Point> area =
         shape.clip ? clipPolygon(shape.points, *shape.clip) : shape.points;
     if (!area.empty()) polygon(area, shape.fill);
-    if (shape.outline) {
-      Polyline outline;
-      outline.points = shape.points;
-      outline.points.push_back(shape.points[0]);
-      outline.clip = shape.clip;
-      outline.color = *shape.outline;
-      emit(outline);
-    }
+    if (shape.outline) emit(polygonOutline(shape));
   }
 
   // A text is written in pieces: Latin-1 characters in the run's face, Greek letters in the
