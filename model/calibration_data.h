@@ -32,6 +32,9 @@ inline constexpr int kPointCapacity = 10001;
 // A point whose task-file weight is below this is kept but omitted from the fit.
 inline constexpr double kOmitWeight = 1e-5;
 
+// Readings that span more than this many units are potentials in mV; a smaller span is pH.
+inline constexpr double kMillivoltSpan = 30.0;
+
 // Parameter names are 8 characters, right-justified with leading blanks; the ninth character is
 // a terminating NUL so that .data() is also a C string.
 inline constexpr int kParamNameLength = 8;

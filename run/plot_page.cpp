@@ -75,7 +75,7 @@ int pageHeightFor(int pixelWidth, int pixelHeight) {
 
 bool isMillivoltPlot() {
   const CalibrationData& data = calibrationData;
-  return std::abs(data.readingMax - data.readingMin) > 30.0;
+  return std::abs(data.readingMax - data.readingMin) > kMillivoltSpan;
 }
 
 int panelWidth() {

@@ -21,8 +21,6 @@ namespace {
 constexpr double kTerminatorLimit = -1e-10;
 // A curve whose weak-acid concentration TA0 is below this holds no weak acid: the blank curve.
 constexpr double kBlankAcidLimit = 1e-10;
-// The readings span more than this many units only when they are potentials in mV.
-constexpr double kMillivoltSpan = 30.0;
 
 // The relative step of the model's difference quotients: the double nearest to 0.1, raised to the
 // ninth power and rounded once, as a constant power of 0.1 is evaluated at compile time. That is
