@@ -17,9 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "process_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using process_support::Folder;
+using process_support::readText;
 
 fs::path zelmortPath() {
 #ifdef ZELMORT_PATH
@@ -42,34 +46,11 @@ fs::path shapeFixture(const std::string& name) {
   return fs::path(ZELMOR_RUN_FIXTURES) / "batch" / name;
 }
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "zelmor-batch-run-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 struct Outcome {
   int exitStatus = -1;
   std::string out;
   std::string err;
 };
-
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> readLines(const fs::path& file) {
   std::ifstream in(file);

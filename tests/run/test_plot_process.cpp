@@ -14,32 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "process_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "zelmor-plot-process-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using process_support::Folder;
+using process_support::readText;
 
 // Runs zelmort in `folder` with the display cleared and the kit's script file; returns the exit
 // status, with standard output in `out`.
