@@ -110,15 +110,16 @@ TEST(TaskCycles, each_mode_opens_its_windows_and_runs_one_cycle) {
   struct Case {
     const char* mode;
     bool returnToDialog;
-    std::vector<std::string> titlesUpToThePlot;  // the windows before any plot window
+    std::vector<std::string> titles;  // every widget window the task makes, in order
   };
   const std::string dialog = "\"Zelmor v1.0.0a-20240101\"";
   const std::string fitting = "\"Zelmor is fitting ...\"";
+  const std::string plot = "\"Zelmor (use keyboard or mouse button 1 to choose)\"";
   const Case cases[] = {
       {"-", true, {}},
-      {"-x", true, {}},
-      {":", true, {fitting}},
-      {"+", false, {dialog, fitting}},
+      {"-x", true, {plot}},
+      {":", true, {fitting, plot}},
+      {"+", false, {dialog, fitting, plot}},
   };
   for (const Case& c : cases) {
     WorkingDirectory dir;
@@ -131,9 +132,7 @@ TEST(TaskCycles, each_mode_opens_its_windows_and_runs_one_cycle) {
     kit::test::clearScript();
     kit::test::clearWidgetLog();
     const std::vector<std::string> messages = run_test::messagesOf([&] { runTask(c.mode); });
-    std::vector<std::string> titles = windowTitles();
-    titles.resize(std::min(titles.size(), c.titlesUpToThePlot.size()));
-    EXPECT_EQ(titles, c.titlesUpToThePlot) << "mode " << c.mode;
+    EXPECT_EQ(windowTitles(), c.titles) << "mode " << c.mode;
     EXPECT_EQ(std::count(messages.begin(), messages.end(), kStarting), 1) << "mode " << c.mode;
     EXPECT_EQ(std::count(messages.begin(), messages.end(), kFinished), 1) << "mode " << c.mode;
     EXPECT_TRUE(std::filesystem::exists("task.res")) << "mode " << c.mode;
