@@ -137,9 +137,17 @@ TEST(ModifiedTaskFile, conversion_pairs_are_copied_converted_and_corrected_on_th
       "260.0\n"
       "4.0 300.0\n"
       "5.0 240.0";
+  // Junction terms that move the Nernstian reading by 0.6 to 7 mV at these readings, hundreds of
+  // times the printed 0.001 mV, so that a conversion that drops them cannot pass for one that
+  // uses them. JOH is far beyond a real electrode's: at p[H] 1.7 to 2.7 the alkaline term
+  // JOH*Kw/h only shows with such a coefficient (-0.3 to -2.7 mV here).
+  const double jh = 500.0;
+  const double joh = -3.0e11;
   for (const ConversionCase& c : cases) {
     TemporaryFolder folder;
     TwoCurveTask task;
+    task.data->paramValue[kParamJH - 1] = jh;
+    task.data->paramValue[kParamJOH - 1] = joh;
     task.data->paramFitted[kParamJH - 1] = c.jhFlag;
     task.data->paramFitted[kParamJOH - 1] = c.johFlag;
     task.data->terminatorVolume = -1000.0;
@@ -152,13 +160,13 @@ TEST(ModifiedTaskFile, conversion_pairs_are_copied_converted_and_corrected_on_th
     batch_fixture::expectSameLines(folder.path() / "two_curves.phv",
                                    batch_fixture::fixture(c.expectedPhv));
 
-    // TASKNAME.cin: the task with the junction flags as set, then the announcement and the pairs.
+    // TASKNAME.cin: the task with the junction terms as set, then the announcement and the pairs.
     const std::vector<std::string> cin = batch_fixture::readLines(folder.path() / "two_curves.cin");
     std::vector<std::string> expected =
         concat(batch_fixture::readLines(batch_fixture::fixture("two_curves.cin")),
                batch_fixture::readLines(batch_fixture::fixture("two_curves_conversion.cin")));
-    expected[5] = withFlag(expected[5], c.jhFlag);
-    expected[6] = withFlag(expected[6], c.johFlag);
+    expected[5] = withFlag(expected[5].replace(0, 12, " 5.00000E+02"), c.jhFlag);
+    expected[6] = withFlag(expected[6].replace(0, 12, "-3.00000E+11"), c.johFlag);
     EXPECT_EQ(cin, expected) << c.name;
   }
 }
