@@ -3,20 +3,9 @@
 #include <algorithm>
 #include <type_traits>
 
-namespace kit {
+#include "kit/fonts.h"
 
-std::string_view fontFamily(FontFace face) {
-  // Nimbus Sans has Helvetica's metrics; the narrow face must be asked for by its own family
-  // name, because fontconfig reads "Helvetica-Narrow" as Helvetica at size "Narrow".
-  switch (face) {
-    case FontFace::HelveticaNarrow:
-      return "Nimbus Sans Narrow";
-    case FontFace::Sans:
-    case FontFace::Helvetica:
-      break;
-  }
-  return "Nimbus Sans";
-}
+namespace kit {
 
 namespace {
 
@@ -72,8 +61,7 @@ class PageRenderer {
   void operator()(const TextRun& run) {
     if (run.text.empty() || run.size <= 0) return;
     cairo_save(cr_);
-    std::string family(fontFamily(run.font));
-    cairo_select_font_face(cr_, family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    selectFace(cr_, run.font);
     cairo_set_font_size(cr_, run.size * options_.scale);
     setColor(run.color);
     cairo_move_to(cr_, deviceX(run.origin.x), deviceY(run.origin.y));

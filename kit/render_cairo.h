@@ -4,8 +4,6 @@
 
 #include <cairo.h>
 
-#include <string_view>
-
 #include "kit/displaylist.h"
 
 namespace kit {
@@ -29,8 +27,5 @@ void renderPage(cairo_t* cr, const Page& page, const RenderOptions& options);
 // primitive as it is recorded).
 void renderPrimitive(cairo_t* cr, const Primitive& primitive, int pageHeight,
                      const RenderOptions& options);
-
-// The fontconfig family that sets a face.
-std::string_view fontFamily(FontFace face);
 
 }  // namespace kit

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "kit/render_cairo.h"
+#include "kit/fonts.h"
 
 namespace kit {
 
@@ -43,8 +43,7 @@ cairo_text_extents_t measure(std::string_view utf8, FontFace face) {
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
-  std::string family(fontFamily(face));
-  cairo_select_font_face(cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  selectFace(cr, face);
   cairo_set_font_size(cr, kMeasureSize);
   std::string text(utf8);
   cairo_text_extents_t extents{};

@@ -22,10 +22,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "kit/dislin.h"
+#include "kit/fonts.h"
 #include "kit/native.h"
 #include "kit/render_cairo.h"
 #include "kit/screen.h"
@@ -40,15 +45,50 @@ XtAppContext app = nullptr;
 bool toolkitTried = false;
 
 // Antialiased widget texts in a sans face, and a white background for every window.
-String fallbackResources[] = {const_cast<char*>("*renderTable: rt"),
-                              const_cast<char*>("*rt*fontType: FONT_IS_XFT"),
-                              const_cast<char*>("*rt*fontName: Nimbus Sans"),
-                              const_cast<char*>("*rt*fontSize: 10"),
-                              const_cast<char*>("*background: #e8e8e8"),
-                              const_cast<char*>("*XmText*background: white"),
-                              const_cast<char*>("*XmTextField*background: white"),
-                              const_cast<char*>("*XmList*background: white"),
-                              nullptr};
+const char* const kXftFont[] = {"*renderTable: rt", "*rt*fontType: FONT_IS_XFT",
+                                "*rt*fontName: Nimbus Sans", "*rt*fontSize: 10"};
+const char* const kColours[] = {"*background: #e8e8e8", "*XmText*background: white",
+                                "*XmTextField*background: white", "*XmList*background: white"};
+
+// Where no font configuration lets Xft find a font, widget texts are set in the X server's own
+// fonts: a sans face of the Xft texts' size where the server has one, else "fixed", which every
+// server carries built in.
+std::string coreFontName(Display* dpy) {
+  const char* const patterns[] = {"-*-helvetica-medium-r-normal--13-*-*-*-p-*-iso8859-1",
+                                  "-*-*-medium-r-normal--13-*-*-*-*-*-iso8859-1"};
+  for (const char* pattern : patterns) {
+    int count = 0;
+    char** names = XListFonts(dpy, pattern, 1, &count);
+    std::string name = count > 0 ? names[0] : "";
+    if (names != nullptr) XFreeFontNames(names);
+    if (!name.empty()) return name;
+  }
+  return "fixed";
+}
+
+// The fallback resources of the application: fonts and colours. Xt keeps the pointers.
+String* fallbackResources(Display* dpy) {
+  static std::vector<std::string> lines;
+  static std::vector<String> table;
+  if (fontConfigurationFound()) {
+    lines.assign(std::begin(kXftFont), std::end(kXftFont));
+  } else {
+    lines = {"*renderTable: rt", "*rt*fontType: FONT_IS_FONT",
+             "*rt*fontName: " + coreFontName(dpy)};
+  }
+  lines.insert(lines.end(), std::begin(kColours), std::end(kColours));
+  for (std::string& line : lines) table.push_back(line.data());
+  table.push_back(nullptr);
+  return table.data();
+}
+
+// Xt's own language procedure complains on standard error where the C library or Xlib lack the
+// user's locale (a machine without locale files); the kit then falls back to "C" quietly.
+String setLocaleQuietly(Display*, String, XtPointer) {
+  if (std::setlocale(LC_ALL, "") == nullptr || !XSupportsLocale()) std::setlocale(LC_ALL, "C");
+  XSetLocaleModifiers("");
+  return std::setlocale(LC_ALL, nullptr);
+}
 
 struct WindowParts {
   Widget shell = nullptr;
@@ -90,10 +130,10 @@ bool ensureToolkit() {
   toolkitTried = true;
   Display* dpy = display();
   if (dpy == nullptr) return false;
-  XtSetLanguageProc(nullptr, nullptr, nullptr);
+  XtSetLanguageProc(nullptr, setLocaleQuietly, nullptr);
   XtToolkitInitialize();
   app = XtCreateApplicationContext();
-  XtAppSetFallbackResources(app, fallbackResources);
+  XtAppSetFallbackResources(app, fallbackResources(dpy));
   int argc = 1;
   char name[] = "zelmor";
   char* argv[] = {name, nullptr};
