@@ -3,9 +3,11 @@
 #include "run/calibration_run.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "model/calibration_data.h"
 #include "odr/odrpack.h"
+#include "run/result_file.h"
 #include "run/run_config.h"
 #include "run/run_state.h"
 #include "run/task_file.h"
@@ -13,13 +15,31 @@
 
 namespace {
 
+// The fitting report, written by the library through kOdrReportUnit during every fit of the
+// task and put in place when the task ends.
+ResultFile odrReport;
+
+// Puts the report in place; a report that could not be completed (a full disk) is said so, and
+// the previous zelmor.odr stays.
+void finishOdrReport() {
+  if (!odrReport.isOpen()) return;
+  odrBindUnit(kOdrReportUnit, nullptr);
+  runState.odrReportFile = nullptr;
+  odrReport.commit();
+}
+
 // zelmor.odr is created before the task file is read, so a task that fails there still leaves
-// an empty report. A report file that cannot be created leaves the fit without a report.
+// an empty report. A report file that cannot be created is said so, and the fit runs without a
+// report.
 void openOdrReport() {
   if (!runState.writeOdrReport) return;
-  runState.odrReportFile = std::fopen("zelmor.odr", "w");
-  if (runState.odrReportFile == nullptr) return;
+  if (!odrReport.create("zelmor.odr")) return;
+  runState.odrReportFile = odrReport.file();
   odrBindUnit(kOdrReportUnit, runState.odrReportFile);
+  // A Quit in a later cycle's dialog ends the program inside the kit, without finishTask; the
+  // reports of the cycles before it are kept all the same.
+  static const bool atExitRegistered = std::atexit(finishOdrReport) == 0;
+  (void)atExitRegistered;
 }
 
 // The fitting library takes a negative first element of its weight, flag and fixed-volume arrays
@@ -33,21 +53,26 @@ void presetLibraryDefaults() {
 
 }  // namespace
 
-bool checkOutputName(const std::string& tidFileName, const std::string& cinFileName) {
-  // Equal names happen when a very long task name leaves no room for the extensions; writing the
-  // modified task file would then destroy the task file.
-  if (withoutTrailingBlanks(tidFileName) != withoutTrailingBlanks(cinFileName)) return true;
+bool checkOutputName(const TaskTexts& texts) {
+  // Equal names happen when a very long task name leaves no room for the extensions; one file
+  // would then overwrite another (the task file itself among them).
+  const std::string_view names[] = {
+      withoutTrailingBlanks(texts.tidFileName), withoutTrailingBlanks(texts.cinFileName),
+      withoutTrailingBlanks(texts.phvFileName), withoutTrailingBlanks(texts.resFileName),
+      withoutTrailingBlanks(texts.crvFileName)};
+  bool allDiffer = true;
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    for (std::size_t j = i + 1; j < std::size(names); ++j) allDiffer = allDiffer && names[i] != names[j];
+  }
+  if (allDiffer) return true;
   writeMessage({"The name of the original and modified input", " files cannot be the same!"});
   return false;
 }
 
 void finishTask() {
+  // The report's own message, when it cannot be completed, comes before the last line of the task.
+  finishOdrReport();
   writeProgressMessage(": Task has been finished.");
-  if (runState.odrReportFile != nullptr) {
-    odrBindUnit(kOdrReportUnit, nullptr);
-    std::fclose(runState.odrReportFile);
-    runState.odrReportFile = nullptr;
-  }
   if (runState.windowVariant) closeMessageFile();
 }
 
@@ -59,7 +84,7 @@ void runCalibrationTask(const std::string& taskName, const std::string& tidFileN
                             taskText(crvFileName), taskText(resFileName), taskText(phvFileName),
                             taskText(cinFileName), taskText(versionText)};
 
-  if (!checkOutputName(runState.task.tidFileName, runState.task.cinFileName) || !readRunConfig()) {
+  if (!checkOutputName(runState.task) || !readRunConfig()) {
     finishTask();
     return;
   }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "run/run_state.h"
+
 // Runs one task. The eight texts are 256 characters each, blank padded, in the order the program
 // entry passes them. Returns after the end of the task (finishTask), whatever ended it; only a
 // Quit button of a window ends the process earlier, inside the plotting kit.
@@ -23,10 +25,11 @@ void runCalibrationTask(const std::string& taskName, const std::string& tidFileN
 // it starts.
 void runCycles();
 
-// The name check: true when the task file's and the modified task file's names differ (each
-// without its trailing blanks); otherwise writes the message and returns false.
-bool checkOutputName(const std::string& tidFileName, const std::string& cinFileName);
+// The name check: true when the names of the task file and of the four files the run writes
+// (each without its trailing blanks) all differ; otherwise writes the message and returns false.
+bool checkOutputName(const TaskTexts& texts);
 
-// Ends the task: the progress message ": Task has been finished.", then closes the fitting
-// report file and, in the window variant, the message file zelmor.msg.
+// Ends the task: puts the fitting report file in place (with its message when it cannot be
+// completed), writes the progress message ": Task has been finished." and, in the window
+// variant, closes the message file zelmor.msg.
 void finishTask();

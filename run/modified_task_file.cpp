@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "model/ph_backcalculation.h"
+#include "run/result_file.h"
 #include "run/results_files.h"
 #include "textio/free_format_reader.h"
 #include "textio/free_format_writer.h"
@@ -24,7 +25,7 @@ constexpr std::string_view kSlash = "/ ";
 constexpr double kSameReading = 1e-10;
 
 // TASKNAME.cin stays open from writeModifiedTask to writeBackCalculation.
-std::FILE* modifiedTaskFile = nullptr;
+ResultFile modifiedTaskFile;
 
 // Point numbers of one curve in task-file order: inputOrder[m - first] is the point whose
 // pointInputIndex is m. Sized once for the largest task.
@@ -138,21 +139,19 @@ bool interpolateOnBlank(const CalibrationData& data, const FitResults& fit, doub
   return false;
 }
 
-void closeModifiedTaskFile() {
-  if (modifiedTaskFile != nullptr) std::fclose(modifiedTaskFile);
-  modifiedTaskFile = nullptr;
+std::string fileName(const std::string& paddedName) {
+  return std::string(withoutTrailingBlanks(paddedName));
 }
 
 }  // namespace
 
 bool writeModifiedTask(const CalibrationData& data, const TaskTexts& texts) {
-  closeModifiedTaskFile();
-  modifiedTaskFile = createOutputFile(texts.cinFileName);
-  if (modifiedTaskFile == nullptr) return false;
-  writeHeader(modifiedTaskFile, data);
+  if (!modifiedTaskFile.create(fileName(texts.cinFileName))) return false;
+  std::FILE* file = modifiedTaskFile.file();
+  writeHeader(file, data);
   for (int k = 1; k <= data.curveCount; ++k) {
-    writeCurve(modifiedTaskFile, data, k);
-    if (k < data.curveCount) writeLayout(modifiedTaskFile, "(A6)", {"-1.0 /"});
+    writeCurve(file, data, k);
+    if (k < data.curveCount) writeLayout(file, "(A6)", {"-1.0 /"});
   }
   return true;
 }
@@ -162,10 +161,11 @@ bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
   // The task file is closed at the end of the first cycle, so later cycles never convert again.
   const bool convert = data.terminatorVolume < -999.0 && data.blankFirstPoint > 0 &&
                        data.blankLastPoint > 0 && runState.taskReader.has_value() &&
-                       modifiedTaskFile != nullptr;
+                       modifiedTaskFile.isOpen();
   bool taskGoesOn = true;
   if (convert) {
-    writeLayout(modifiedTaskFile, "(A9)", {"-1000.0 /"});
+    std::FILE* cinFile = modifiedTaskFile.file();
+    writeLayout(cinFile, "(A9)", {"-1000.0 /"});
     const double kw = std::pow(10.0, -value(data, kParamPKw));
     const double e0 = value(data, kParamE0);
     const double slope = value(data, kParamSlope);
@@ -177,10 +177,11 @@ bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
         static_cast<long long>(flag(data, kParamJH)) + flag(data, kParamJOH) > 0;
     const bool phMode = hasPhParamNames(data);
 
-    std::FILE* phvFile = createOutputFile(texts.phvFileName);
-    if (phvFile == nullptr) {
+    ResultFile phv;
+    if (!phv.create(fileName(texts.phvFileName))) {
       taskGoesOn = false;
     } else {
+      std::FILE* phvFile = phv.file();
       const char* suffix = junctionFitted ? (phMode ? " (from JH^p & JOH^p)" : " (from JH & JOH)")
                                           : " (from interpolation)";
       if (phMode) {
@@ -201,7 +202,7 @@ bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
           taskGoesOn = false;
           break;
         }
-        writeLayout(modifiedTaskFile, "(1P1E11.5,E13.5)", {vm, em});
+        writeLayout(cinFile, "(1P1E11.5,E13.5)", {vm, em});
 
         double nernstian = 0.0;
         const double pH = backcalculatePH(em, kw, e0, slope, 0.0, 1.0, 0.0, 1.0, nernstian);
@@ -220,10 +221,11 @@ bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
                       {vm, pH, em, "Outside of calibrated range."});
         }
       }
-      std::fclose(phvFile);
+      // After a wrong value too: both files hold the pairs before it.
+      if (!phv.commit()) taskGoesOn = false;
     }
   }
-  closeModifiedTaskFile();
+  if (!modifiedTaskFile.commit()) taskGoesOn = false;
   closeTaskFile();
   return taskGoesOn;
 }

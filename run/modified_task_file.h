@@ -14,14 +14,16 @@
 #include "run/run_state.h"
 
 // Creates TASKNAME.cin (texts.cinFileName) and writes the task into it; the file stays open for
-// writeBackCalculation. Returns false, after a message, when the file cannot be created.
+// writeBackCalculation, which puts it in place. Returns false, after a message, when the file
+// cannot be created.
 bool writeModifiedTask(const CalibrationData& data, const TaskTexts& texts);
 
 // Processes the conversion section when the task file announced one (terminatorVolume below
 // -999) and the task has a blank curve: reads the pairs of volume and reading from the task file
 // left open in runState, copies each into TASKNAME.cin and writes its p[H] into TASKNAME.phv.
-// Closes TASKNAME.cin and the task file (the conversion section is read in the first cycle only).
-// Returns false, after its message, for a wrong value among the pairs (the files then hold the
-// pairs before it) or when TASKNAME.phv cannot be created; the task then ends.
+// Puts TASKNAME.cin and TASKNAME.phv in place and closes the task file (the conversion section is
+// read in the first cycle only). Returns false, after its message, for a wrong value among the
+// pairs (the files then hold the pairs before it) or when TASKNAME.phv or TASKNAME.cin cannot be
+// created or completed (the previous file of that name then stays); the task then ends.
 bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
                           const TaskTexts& texts);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "run/result_file.h"
 #include "textio/free_format_writer.h"
 #include "textio/record_layout.h"
 
@@ -160,17 +161,11 @@ double junctionTerm(const CalibrationData& data, int i) {
 
 }  // namespace
 
-std::FILE* createOutputFile(const std::string& paddedName) {
-  const std::string name(withoutTrailingBlanks(paddedName));
-  std::FILE* file = std::fopen(name.c_str(), "w");
-  if (file == nullptr) writeMessage({"\"" + name + "\" file cannot be created."});
-  return file;
-}
-
 bool writeResults(const CalibrationData& data, const FitResults& fit, const TaskTexts& texts) {
   writeProgressMessage(": Writing the results ...");
-  std::FILE* file = createOutputFile(texts.resFileName);
-  if (file == nullptr) return false;
+  ResultFile results;
+  if (!results.create(std::string(withoutTrailingBlanks(texts.resFileName)))) return false;
+  std::FILE* file = results.file();
 
   writeLayout(file, "(20H***** Used version: ,A)", {withoutTrailingBlanks(texts.versionText)});
   writeLayout(file, "(18H***** Input file: ,A)", {withoutTrailingBlanks(texts.tidFileName)});
@@ -203,14 +198,13 @@ bool writeResults(const CalibrationData& data, const FitResults& fit, const Task
   writeLayout(file, "(9X,33H Number of Jacobian evaluations: ,I5)", {fit.jacobianEvaluationCount});
   writeLayout(file, "(9X,33H                Rank deficiency: ,I5)", {fit.rankDeficiency});
   writeStatistics(file, data, fit);
-
-  std::fclose(file);
-  return true;
+  return results.commit();
 }
 
 bool writeCurves(const CalibrationData& data, const FitResults& fit, const TaskTexts& texts) {
-  std::FILE* file = createOutputFile(texts.crvFileName);
-  if (file == nullptr) return false;
+  ResultFile curves;
+  if (!curves.create(std::string(withoutTrailingBlanks(texts.crvFileName)))) return false;
+  std::FILE* file = curves.file();
 
   if (hasPhParamNames(data)) {
     writeLayout(file, "(7A14,1A8,2A14,1A21)",
@@ -248,7 +242,5 @@ bool writeCurves(const CalibrationData& data, const FitResults& fit, const TaskT
                    "*", junctionTerm(data, i)});
     }
   }
-
-  std::fclose(file);
-  return true;
+  return curves.commit();
 }

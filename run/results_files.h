@@ -17,14 +17,10 @@
 #include "run/run_state.h"
 
 // Writes the progress message ": Writing the results ..." and TASKNAME.res (texts.resFileName).
-// Returns false, after a message, when the file cannot be created.
+// Returns false, after a message, when the file cannot be created or completed (the previous file
+// of that name then stays as it was).
 bool writeResults(const CalibrationData& data, const FitResults& fit, const TaskTexts& texts);
 
 // Writes TASKNAME.crv (texts.crvFileName). Returns false, after a message, when the file cannot
-// be created.
+// be created or completed.
 bool writeCurves(const CalibrationData& data, const FitResults& fit, const TaskTexts& texts);
-
-// Creates (or rewrites from its start) the output file named by a 256-character blank-padded
-// text. When it cannot be created, writes the message made of a double quote, the name and
-// "" file cannot be created." and returns nullptr.
-std::FILE* createOutputFile(const std::string& paddedName);

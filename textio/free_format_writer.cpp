@@ -82,12 +82,15 @@ void writeFreeLine(std::string& text, std::initializer_list<FreePiece> pieces) {
   writeFreeLine(text.data(), static_cast<int>(text.size()), pieces);
 }
 
+// Each message is forced out at once: a user can follow the progress of a long fit in zelmor.msg,
+// and the lines of a run that is killed are not lost in a buffer.
 void writeMessage(std::span<const FreePiece> pieces) {
   writeFreeLine(messageChannel(), pieces);
+  std::fflush(messageChannel());
 }
 
 void writeMessage(std::initializer_list<FreePiece> pieces) {
-  writeFreeLine(messageChannel(), pieces);
+  writeMessage(std::span<const FreePiece>(pieces.begin(), pieces.size()));
 }
 
 void writeProgressMessage(std::string_view stage) {

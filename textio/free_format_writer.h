@@ -53,7 +53,7 @@ bool openMessageFile();
 // Closes the message file when it is open; later messages go to standard output.
 void closeMessageFile();
 
-// A message: one free-format line on the message channel.
+// A message: one free-format line on the message channel, flushed at once.
 void writeMessage(std::span<const FreePiece> pieces);
 void writeMessage(std::initializer_list<FreePiece> pieces);
 

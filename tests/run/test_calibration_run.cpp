@@ -205,29 +205,47 @@ TEST(RunCalibrationTask, equal_task_and_modified_task_names_end_the_task_before_
   EXPECT_TRUE(runState.plotSettings.reverseVideo);
 }
 
-TEST(CheckOutputName, compares_the_names_without_trailing_blanks) {
+TEST(CheckOutputName, all_five_file_names_must_differ) {
   struct Case {
     std::string taskName;
     bool differ;
   };
-  // A 255- or 256-character task name leaves room for nothing of the extension but its dot.
+  // The names are cut to 256 characters: a 253-character task name keeps two letters of every
+  // extension, which still differ; 254 keeps one (".crv" and ".cin" both become ".c"), 255 only
+  // the dot and 256 nothing of the extension.
   const Case cases[] = {
       {"task", true},
       {std::string(252, 'a'), true},
-      {std::string(254, 'a'), true},
+      {std::string(253, 'a'), true},
+      {std::string(254, 'a'), false},
       {std::string(255, 'a'), false},
       {std::string(256, 'a'), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.taskName.size());
     WorkingDirectory dir;
+    TaskTexts texts;
+    texts.tidFileName = taskText(c.taskName + ".tid");
+    texts.crvFileName = taskText(c.taskName + ".crv");
+    texts.resFileName = taskText(c.taskName + ".res");
+    texts.phvFileName = taskText(c.taskName + ".phv");
+    texts.cinFileName = taskText(c.taskName + ".cin");
     bool differ = false;
-    const auto messages = messagesOf([&] {
-      differ = checkOutputName(taskText(c.taskName + ".tid"), taskText(c.taskName + ".cin"));
-    });
+    const auto messages = messagesOf([&] { differ = checkOutputName(texts); });
     EXPECT_EQ(differ, c.differ);
     EXPECT_EQ(messages.size(), c.differ ? 0u : 1u);
   }
+  // Any two equal names fail, not only the task file and the modified task file.
+  TaskTexts texts;
+  texts.tidFileName = taskText("t.tid");
+  texts.crvFileName = taskText("t.crv");
+  texts.resFileName = taskText("t.res");
+  texts.phvFileName = taskText("t.res");
+  texts.cinFileName = taskText("t.cin");
+  WorkingDirectory dir;
+  bool differ = true;
+  messagesOf([&] { differ = checkOutputName(texts); });
+  EXPECT_FALSE(differ);
 }
 
 TEST(FinishTask, closes_the_message_file_only_in_the_window_variant) {

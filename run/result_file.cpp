@@ -1,0 +1,90 @@
+#include "run/result_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "textio/free_format_writer.h"
+
+namespace {
+
+// Room for the suffix within the 255 bytes a file name may have: a target that can be created
+// always has a temporary name that can be created too.
+constexpr std::size_t kTemporaryStemLength = 200;
+
+// The folder part of `name` including its last slash, and the rest.
+std::string folderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+std::string baseOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace
+
+void writeFileNotCreatedMessage(const std::string& name) {
+  writeMessage({"\"" + name + "\" file cannot be created."});
+}
+
+ResultFile::~ResultFile() {
+  discard();
+}
+
+bool ResultFile::create(const std::string& name) {
+  discard();
+  target_ = name;
+  // In the target's own folder, so that the rename never crosses a file system. The process id
+  // keeps two runs in one folder apart; the counter two files of one run whose names share the
+  // cut stem. Created with the mode every new file gets (0666 less the umask), as the target
+  // would be.
+  const std::string stem = folderOf(name) + baseOf(name).substr(0, kTemporaryStemLength);
+  int descriptor = -1;
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    temporary_ = stem + "." + std::to_string(getpid()) +
+                 (attempt > 0 ? "-" + std::to_string(attempt) : std::string()) + ".tmp";
+    descriptor = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor >= 0) file_ = fdopen(descriptor, "w");
+  if (file_ == nullptr) {
+    if (descriptor >= 0) {
+      close(descriptor);
+      unlink(temporary_.c_str());
+    }
+    temporary_.clear();
+    writeFileNotCreatedMessage(target_);
+    return false;
+  }
+  return true;
+}
+
+bool ResultFile::commit() {
+  if (file_ == nullptr) return true;
+  // The error flag keeps a write that failed on the way (a full disk, a file-size limit).
+  bool written = std::fflush(file_) == 0 && !std::ferror(file_);
+  written = written && fsync(fileno(file_)) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!written || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) return fail();
+  temporary_.clear();
+  return true;
+}
+
+void ResultFile::discard() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool ResultFile::fail() {
+  discard();
+  writeFileNotCreatedMessage(target_);
+  return false;
+}
