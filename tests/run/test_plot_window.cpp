@@ -2,6 +2,7 @@
 // start and end with their weights, flags and counts, typed counts, "Calculate" and "save&Quit".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -221,17 +222,54 @@ TEST(PlotWindow, points_the_task_file_omitted_are_passed_over) {
 }
 
 // Only the selected curve's box is drawn again after a skip: it shows the new count, while the
-// panels keep the symbols of the last fit until "Calculate".
+// panels keep the symbols of the last fit until "Calculate". The page of a window that only
+// opened and closed is the reference: after three skips the page is that page followed by
+// three drawings of curve box 1 and nothing else.
 TEST(PlotWindow, a_skip_redraws_only_the_curve_box) {
   setUpTask(1, 12);
   setUpRun();
   fitQuietly();
+  runWindow({});
+  const std::vector<std::string> untouched = kit::test::dumpLines(kit::test::lastPage());
+
+  setUpTask(1, 12);
+  setUpRun();
+  fitQuietly();
   runWindow({"type -S3", "key 13"});
-  const std::vector<std::string> texts = textsOf(kit::test::lastPage());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), " 3"), texts.end());
-  // No "omitted data" symbol was drawn into the panels: the page still holds the first drawing
-  // only, with one legend line per kind.
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "omitted data"), 1);
+  const kit::Page& page = kit::test::lastPage();
+  const std::vector<std::string> skipped = kit::test::dumpLines(page);
+  ASSERT_GT(skipped.size(), untouched.size());
+  EXPECT_EQ(std::vector<std::string>(skipped.begin(), skipped.begin() + untouched.size()),
+            untouched)
+      << "the page drawn before the skips is left as it was";
+
+  // What was drawn after it: per action the box filled in the highlight colour, the start and
+  // end counts, the outline and the dividing line, all within curve box 1.
+  const MenuBox& box = curveSkipBox(1);
+  const auto inBox = [&](const kit::Point& p) {
+    return p.x >= box.left - 3 && p.x <= box.right + 3 && p.y >= box.bottom - 3 &&
+           p.y <= box.top + 3;
+  };
+  std::vector<std::string> counts;
+  int highlightFills = 0;
+  const std::size_t firstAdded = page.primitives.size() - (skipped.size() - untouched.size());
+  for (std::size_t i = firstAdded; i < page.primitives.size(); ++i) {
+    const kit::Primitive& primitive = page.primitives[i];
+    SCOPED_TRACE(skipped[i + 1]);  // dump line 1 is the page's own line
+    if (const auto* text = std::get_if<kit::TextRun>(&primitive)) {
+      counts.push_back(text->text);
+      EXPECT_TRUE(inBox(text->origin));
+    } else if (const auto* polygon = std::get_if<kit::Polygon>(&primitive)) {
+      if (polygon->fill == kit::Rgb{255, 255, 85}) ++highlightFills;
+      for (const kit::Point& p : polygon->points) EXPECT_TRUE(inBox(p));
+    } else if (const auto* line = std::get_if<kit::Polyline>(&primitive)) {
+      for (const kit::Point& p : line->points) EXPECT_TRUE(inBox(p));
+    } else {
+      ADD_FAILURE() << "the page is filled anew";
+    }
+  }
+  EXPECT_EQ(counts, (std::vector<std::string>{" 1", " 0", " 2", " 0", " 3", " 0"}));
+  EXPECT_EQ(highlightFills, 3);
 }
 
 // Outliers at the start of the curve pull the fit away from the true electrode; excluding them
@@ -268,23 +306,32 @@ TEST(PlotWindow, calculate_by_click_keeps_the_selection_and_shows_only_working_w
   runWindow({"type 2", clickOn(commandBox(kCalculateBox))});
   unsetenv("ZELMOR_KIT_DUMP");
   EXPECT_EQ(plotState.selectedCurve, 2);
-  // The page shown while the fit runs: the page fill, the "working..." box in the working colour
-  // (VGA 13) with its outline, and its label.
-  std::vector<std::string> shown;
-  for (const auto& entry : std::filesystem::directory_iterator("dump")) {
-    const std::string text = run_test::readFile(entry.path().string());
-    if (text.find("\"working...\"") != std::string::npos &&
-        text.find("\"Calculate\"") == std::string::npos) {
-      shown = run_test::linesOf(text);
+  // The page shown while the fit runs is the first page with the "working..." box in the
+  // working colour (VGA 13; the menu draws it in grey, over that box of the redrawn page): the
+  // page fill, that box with its outline, and its label as the only text. Dump files are
+  // numbered in the order they were written.
+  std::vector<std::filesystem::path> dumps;
+  for (const auto& entry : std::filesystem::directory_iterator("dump")) dumps.push_back(entry);
+  std::sort(dumps.begin(), dumps.end());
+  std::vector<std::string> working;
+  for (const std::filesystem::path& dump : dumps) {
+    const std::vector<std::string> lines = run_test::linesOf(run_test::readFile(dump.string()));
+    if (std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+          return line.starts_with("polygon rgb=ff55ff");
+        })) {
+      working = lines;
+      break;
     }
   }
-  ASSERT_FALSE(shown.empty());
+  ASSERT_FALSE(working.empty());
+  std::vector<std::string> texts;
   int polygons = 0;
-  for (const std::string& line : shown) {
-    if (line.starts_with("polygon rgb=ff55ff")) ++polygons;
-    EXPECT_EQ(line.find("\"Calculate\""), std::string::npos) << line;
+  for (const std::string& line : working) {
+    if (line.starts_with("polygon ")) ++polygons;
+    if (line.starts_with("text ")) texts.push_back(line.substr(line.find('"')));
   }
   EXPECT_EQ(polygons, 1);
+  EXPECT_EQ(texts, std::vector<std::string>{"\"working...\""});
 }
 
 struct QuitCase {
