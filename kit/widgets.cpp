@@ -132,6 +132,11 @@ void closeWindow() {
   window = WindowRecord{};
 }
 
+bool isButton(WidgetKind kind) {
+  return kind == WidgetKind::Ok || kind == WidgetKind::Quit || kind == WidgetKind::PushButton ||
+         kind == WidgetKind::CommandButton;
+}
+
 bool matchesLabel(const WidgetRecord& widget, const std::string& label) {
   std::string own(trimTrailing(widget.label));
   std::string wanted(trimTrailing(label));
@@ -146,10 +151,7 @@ bool verbActsOn(const std::string& verb, WidgetKind kind) {
   if (verb == "text") return kind == WidgetKind::TextField || kind == WidgetKind::FileField;
   if (verb == "toggle") return kind == WidgetKind::CheckBox;
   if (verb == "file") return kind == WidgetKind::FileField;
-  if (verb == "press") {
-    return kind == WidgetKind::Ok || kind == WidgetKind::Quit || kind == WidgetKind::PushButton ||
-           kind == WidgetKind::CommandButton;
-  }
+  if (verb == "press") return isButton(kind);
   return false;
 }
 
@@ -288,6 +290,12 @@ void userPresses(WidgetRecord& button) {
       callBack(button);
       break;
   }
+}
+
+void userPressesReturn() {
+  WidgetRecord* button = findWidget(window.defaultButton);
+  if (button == nullptr || button->window != window.root || !button->active) return;
+  userPresses(*button);
 }
 
 void userClosesWindow() {
@@ -475,6 +483,7 @@ void SWGFOC(int id) {
   kit::WidgetRecord* widget = kit::findWidget(id);
   if (widget == nullptr || widget->window != window.root || !kit::windowOpen()) return;
   window.focus = id;
+  if (kit::isButton(widget->kind)) window.defaultButton = id;
   if (window.realized && widget->native != nullptr) kit::nativeSetFocus(window, *widget);
 }
 

@@ -65,6 +65,7 @@ struct WindowRecord {
   bool realized = false;
   bool confirmed = false;  // SENDOK or the OK button
   int focus = 0;
+  int defaultButton = 0;  // the button that SWGFOC last focused: Return elsewhere presses it
   void* native = nullptr;  // the shell
 };
 
@@ -91,6 +92,8 @@ void userEntersText(WidgetRecord& field, const std::string& text);
 void userToggles(WidgetRecord& box);
 void userPicksFile(WidgetRecord& field, const std::string& path);
 void userPresses(WidgetRecord& button);
+// Return in a widget that has no use of its own for it (a list, a check box, the text area).
+void userPressesReturn();
 // Reports a widget whose state the toolkit has already changed to the program's callback.
 void reportWidget(WidgetRecord& widget);
 // The window's close box: like Quit while the program waits in WGFIN.

@@ -124,6 +124,12 @@ Display* display() {
   return openDisplay();
 }
 
+// Return (or the keypad's Enter) in a list, a check box or the text area presses the window's
+// default button. Motif would hand it to the parent manager, which has no default button here.
+void onReturnKey(Widget, XEvent*, String*, Cardinal*) {
+  userPressesReturn();
+}
+
 bool ensureToolkit() {
   if (app != nullptr) return true;
   if (toolkitTried) return false;
@@ -138,6 +144,8 @@ bool ensureToolkit() {
   char name[] = "zelmor";
   char* argv[] = {name, nullptr};
   XtDisplayInitialize(app, dpy, "zelmor", "Zelmor", nullptr, 0, &argc, argv);
+  XtActionsRec actions[] = {{const_cast<char*>("kitReturn"), onReturnKey}};
+  XtAppAddActions(app, actions, XtNumber(actions));
   return true;
 }
 
@@ -285,6 +293,12 @@ void onDrawInput(Widget w, XtPointer, XtPointer call) {
 }
 
 // ---- Making widgets ----
+
+void returnPressesDefault(Widget w) {
+  XtOverrideTranslations(
+      w, XtParseTranslationTable("<Key>Return: kitReturn()\n<Key>KP_Enter: kitReturn()\n"
+                                 "<Key>osfActivate: kitReturn()"));
+}
 
 void placeInForm(Widget w, const WidgetRecord& record, bool setHeight) {
   const Placement& place = record.placement;
@@ -468,6 +482,10 @@ void nativeCreateWidget(WidgetRecord& widget, WidgetRecord& parent,
         XtVaSetValues(made, XmNrecomputeSize, False, XmNwidth, static_cast<Dimension>(width),
                       nullptr);
       XtAddCallback(made, XmNactivateCallback, onButton, dataOf(widget));
+      // Motif's push button only passes Return on to its manager; here it presses the button.
+      XtOverrideTranslations(made, XtParseTranslationTable("<Key>Return: ArmAndActivate()\n"
+                                                           "<Key>KP_Enter: ArmAndActivate()\n"
+                                                           "<Key>osfActivate: ArmAndActivate()"));
       break;
     }
     case WidgetKind::FileField: {
@@ -495,6 +513,7 @@ void nativeCreateWidget(WidgetRecord& widget, WidgetRecord& parent,
       made = XmCreateScrolledText(parentWidget, const_cast<char*>("text"), args,
                                   static_cast<Cardinal>(n));
       XtManageChild(made);
+      returnPressesDefault(made);
       outer = XtParent(made);
       break;
     }
@@ -511,6 +530,7 @@ void nativeCreateWidget(WidgetRecord& widget, WidgetRecord& parent,
       made = XmCreateScrolledList(parentWidget, const_cast<char*>("list"), args,
                                   static_cast<Cardinal>(n));
       XtManageChild(made);
+      returnPressesDefault(made);
       outer = XtParent(made);
       if (width > 0) XtVaSetValues(outer, XmNwidth, static_cast<Dimension>(width), nullptr);
       XtAddCallback(made, XmNbrowseSelectionCallback, onListSelect, dataOf(widget));
@@ -543,6 +563,7 @@ void nativeCreateWidget(WidgetRecord& widget, WidgetRecord& parent,
                                   label, XmNset, widget.checked ? XmSET : XmUNSET, XmNalignment,
                                   XmALIGNMENT_BEGINNING, XmNfillOnSelect, True, nullptr);
       XtAddCallback(made, XmNvalueChangedCallback, onToggle, dataOf(widget));
+      returnPressesDefault(made);
       break;
     case WidgetKind::Draw:
       made = XtVaCreateManagedWidget("draw", xmDrawingAreaWidgetClass, parentWidget,

@@ -9,6 +9,7 @@
 #include <Xm/List.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -125,6 +126,51 @@ TEST(KitWindows, EveryUserActionIsReportedToItsCallback) {
   std::string text;
   GWGTXT(idValue, text);
   EXPECT_EQ(text, "1.5E3");
+}
+
+// Return and the keypad's Enter press the button that has the focus, as Space does.
+TEST(KitWindows, ReturnPressesTheFocusedButton) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+  for (const char* key : {"Return", "KP_Enter"}) {
+    SCOPED_TRACE(key);
+    alarm(30);  // a key that presses nothing leaves WGFIN waiting: the alarm ends the test
+    buildDialog();
+    SWGFOC(idOk);
+    REAWGT();
+    kit::test::clearWidgetLog();
+    // Without a window manager the keyboard follows the pointer: it rests on the window.
+    int okX = 0, okY = 0;
+    centreOf(idOk, okX, okY);
+    xdotoolLater({"mousemove " + std::to_string(okX) + " " + std::to_string(okY),
+                  std::string("key ") + key});
+    WGFIN();
+    alarm(0);
+    EXPECT_TRUE(reported.empty());
+    std::vector<std::string> log = kit::test::widgetLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "ok"), log.end());
+  }
+}
+
+// Return in a text field reports the field and nothing else; in a list it presses the button that
+// the program last gave the focus (the window's default button).
+TEST(KitWindows, ReturnInAFieldIsTheFieldsAndInAListTheDefaultButtons) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+  alarm(30);
+  buildDialog();
+  SWGFOC(idOk);
+  REAWGT();
+  Widget list = widgetOf(idList);
+  Position ix = 0, iy = 0;
+  Dimension iw = 0, ih = 0;
+  ASSERT_TRUE(XmListPosToBounds(list, 3, &ix, &iy, &iw, &ih));
+  int listX = 0, listY = 0, fieldX = 0, fieldY = 0;
+  screenPoint(list, ix + iw / 2, iy + ih / 2, listX, listY);
+  centreOf(idValue, fieldX, fieldY);
+  // Were the field's Return to press OK as well, the window would be gone before the list click.
+  xdotoolLater({clickAt(fieldX, fieldY), "key Return", clickAt(listX, listY), "key Return"});
+  WGFIN();
+  alarm(0);
+  EXPECT_EQ(reported, (std::vector<int>{idValue, idList}));
 }
 
 TEST(KitWindowsDeathTest, QuitButtonEndsTheProcessWithStatusZero) {
