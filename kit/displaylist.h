@@ -45,10 +45,14 @@ struct Fill {
   Rgb color;
 };
 
+// A hairline is half a point, in page units (0.1 mm): a fixed share of the page on every device,
+// so a raster image or an SVG document is the vector page at its own resolution, and the curves
+// keep the proportion to the symbols that lets each measured point be seen beside its curve.
+inline constexpr double kHairlinePageUnits = 0.5 * 254.0 / 72.0;
+
 // An open line through the points. The visible width is the larger of `width` page units and
-// `hairlines` device hairlines (1 pixel on screens and raster images, a thin rule in vector files),
-// so a thin line never disappears at a small scale. `dashes` holds the on/off lengths in page
-// units (empty for a solid line); the pattern runs on across the vertices.
+// `hairlines` hairlines. `dashes` holds the on/off lengths in page units (empty for a solid
+// line); the pattern runs on across the vertices.
 struct Polyline {
   std::vector<Point> points;
   Rgb color;
@@ -84,6 +88,12 @@ struct TextRun {
   double angle = 0;  // degrees counter-clockwise: 0, or 90 for texts that read upward
   Rgb color;
 };
+
+// The width a polyline is stroked with, in page units.
+inline double strokeWidth(const Polyline& line) {
+  const double hairlines = line.hairlines > 1 ? line.hairlines : 1;
+  return line.width > hairlines * kHairlinePageUnits ? line.width : hairlines * kHairlinePageUnits;
+}
 
 using Primitive = std::variant<Fill, Polyline, Polygon, TextRun>;
 

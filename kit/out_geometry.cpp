@@ -7,10 +7,6 @@
 
 namespace kit {
 
-double strokeWidth(const Polyline& line) {
-  return std::max(line.width, std::max(line.hairlines, 1) * kHairlinePageUnits);
-}
-
 std::vector<std::vector<Point>> dashPieces(const std::vector<Point>& points,
                                            const std::vector<double>& dashes) {
   double period = 0;

@@ -11,14 +11,7 @@
 
 namespace kit {
 
-// A vector file's hairline: half a point, in page units (0.1 mm). The cairo vector surfaces use
-// the same rule in points, so a hairline looks alike in every vector format.
-inline constexpr double kHairlinePoints = 0.5;
 inline constexpr double kPointsPerPageUnit = 72.0 / 254.0;
-inline constexpr double kHairlinePageUnits = kHairlinePoints / kPointsPerPageUnit;
-
-// The width a polyline is stroked with in a vector file, in page units.
-double strokeWidth(const Polyline& line);
 
 // The drawn pieces of a dashed polyline: the on-lengths of `dashes` (on, off, on, off, ...),
 // carried on across the vertices, as separate open polylines. A solid line (no dashes, or a

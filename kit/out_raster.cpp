@@ -121,7 +121,6 @@ RasterImage renderRasterImage(const Page& page, int width, int height, bool tran
   }
   RenderOptions options;
   options.scale = static_cast<double>(image.width) / std::max(page.width, 1);
-  options.hairline = 1.0;
   options.antialias = antialias;
   renderPage(cr, page, options);
   cairo_destroy(cr);

@@ -84,7 +84,6 @@ bool encodeVectorPage(const Page& page, const DeviceSettings& settings, VectorFo
   cairo_surface_t* surface = nullptr;
   RenderOptions options;
   options.scale = kPointsPerPageUnit;
-  options.hairline = kHairlinePoints;
   double offsetX = 0, offsetY = 0, fit = 1;
   switch (format) {
     case VectorFormat::PostScript: {
@@ -112,7 +111,6 @@ bool encodeVectorPage(const Page& page, const DeviceSettings& settings, VectorFo
       surface = cairo_svg_surface_create_for_stream(appendBytes, &bytes, width, height);
       cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
       options.scale = static_cast<double>(width) / std::max(page.width, 1);
-      options.hairline = 1.0;
       break;
     }
   }

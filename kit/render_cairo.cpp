@@ -24,9 +24,7 @@ class PageRenderer {
     cairo_save(cr_);
     applyClip(line.clip);
     setColor(line.color);
-    double width =
-        std::max(line.width * options_.scale, std::max(line.hairlines, 1) * options_.hairline);
-    cairo_set_line_width(cr_, width);
+    cairo_set_line_width(cr_, strokeWidth(line) * options_.scale);
     cairo_set_line_cap(cr_,
                        line.cap == LineCap::Round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
@@ -50,7 +48,7 @@ class PageRenderer {
     if (polygon.outline) {
       cairo_fill_preserve(cr_);
       setColor(*polygon.outline);
-      cairo_set_line_width(cr_, options_.hairline);
+      cairo_set_line_width(cr_, kHairlinePageUnits * options_.scale);
       cairo_stroke(cr_);
     } else {
       cairo_fill(cr_);

@@ -12,8 +12,6 @@ struct RenderOptions {
   // Device units (the context's user units) per page unit. The page's lower left corner goes to
   // (0, pageHeight * scale) and y runs down, as cairo's does.
   double scale = 1.0;
-  // The width of one hairline in device units (1 for pixels; a thin rule for vector surfaces).
-  double hairline = 1.0;
   // Off for GIF, whose palette must hold the page's colours exactly.
   bool antialias = true;
 };

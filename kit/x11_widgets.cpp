@@ -820,7 +820,6 @@ namespace {
 RenderOptions screenOptions() {
   RenderOptions options;
   options.scale = screen.scale;
-  options.hairline = 1.0;
   options.antialias = true;
   return options;
 }
