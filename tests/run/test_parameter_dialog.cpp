@@ -10,6 +10,7 @@
 #include "kit/dislin.h"
 #include "kit/test_seam.h"
 #include "model/calibration_data.h"
+#include "run/calibration_run.h"
 #include "run/parameter_dialog.h"
 #include "run/run_state.h"
 #include "test_calibration_run_support.h"
@@ -299,17 +300,43 @@ TEST(ParameterDialog, colon_mode_shows_no_dialog) {
   kit::test::clearScript();
 }
 
-TEST(ParameterDialogDeathTest, quit_ends_the_process_with_status_zero_keeping_the_edits) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// A task whose zelmor.cfg sends it back to the dialog: the first dialog gives the slope a new
+// value and makes C_base fixed, the second one is left with Quit. The first cycle's files
+// carry both edits; Quit ends the process with status 0.
+TEST(ParameterDialogDeathTest, edits_reach_the_result_files_and_quit_ends_with_status_zero) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child works in this test's directory
   run_test::WorkingDirectory dir;
-  auto quitAfterEditing = [] {
-    setUpTask(3, 2);
-    kit::test::pushScript(std::string(kValueField) + "13.9");
-    kit::test::pushScript("press Quit");
-    showParameterDialog();
+  std::vector<std::string> config = run_test::linesOf(run_test::readFixture("reading/full.cfg"));
+  config[32] = "F";  // no fitting report
+  config[34] = "T";  // back to the dialog after each cycle
+  run_test::writeFile("zelmor.cfg", run_test::joinLines(config));
+  run_test::writeFile("task.tid", run_test::joinLines(run_test::simpleTaskLines()));
+  auto editThenQuit = [] {
+    run_test::resetRun();
+    runState.screenWidth = 1280;
+    runState.screenHeight = 1024;
+    kit::test::forceHeadless(true);
+    kit::test::clearScript();
+    kit::test::pushScript("select #1 3");  // ln10RTzF, fixed at 59.16
+    kit::test::pushScript(std::string(kValueField) + "58.5");
+    kit::test::pushScript("select #1 6");  // C_base, fitted
+    kit::test::pushScript("toggle Fitted");
+    kit::test::pushScript("press OK");
+    kit::test::pushScript("press Quit");  // the second cycle's dialog
+    runCalibrationTask(taskText("task"), taskText("task.tid"), taskText("+"), taskText("task.crv"),
+                       taskText("task.res"), taskText("task.phv"), taskText("task.cin"),
+                       taskText("Zelmor v1.0.0a-20240101"));
     std::abort();  // Quit never comes back
   };
-  EXPECT_EXIT(quitAfterEditing(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(editThenQuit(), ::testing::ExitedWithCode(0), "");
+
+  const std::vector<std::string> cin = run_test::linesOf(run_test::readFile("task.cin"));
+  ASSERT_GE(cin.size(), 8u);
+  EXPECT_EQ(cin[4], " 5.85000E+01 0  / m(=ln(10)RT/(zF))                          parameter  3");
+  EXPECT_EQ(cin[7], " 1.00000E-01 0  / c0 in mol/dm3 for the base solution        parameter 18");
+  const std::vector<std::string> res = run_test::linesOf(run_test::readFile("task.res"));
+  EXPECT_NE(std::find(res.begin(), res.end(), " ln10RTzF  5.850000E+01  fixed"), res.end());
+  EXPECT_NE(std::find(res.begin(), res.end(), "   C_base  1.000000E-01  fixed"), res.end());
 }
 
 }  // namespace
