@@ -210,12 +210,12 @@ TEST(ReadEntryConfig, reads_lines_36_37_and_39_by_reads) {
     }
     EXPECT_EQ(entryState.editorCommand, taskText(c.editor));
     EXPECT_EQ(entryState.skipPreselection, c.skipPreselection);
-    if (c.wrongLine == 0 || c.wrongLine > 37) {
-      EXPECT_EQ(geometry.x, c.geometry.x);
-      EXPECT_EQ(geometry.y, c.geometry.y);
-      EXPECT_EQ(geometry.width, c.geometry.width);
-      EXPECT_EQ(geometry.height, c.geometry.height);
-    }
+    // Also after a wrong value: the targets a failed read leaves unfilled keep the 0 they got
+    // before the reads, whatever the caller passed in.
+    EXPECT_EQ(geometry.x, c.geometry.x);
+    EXPECT_EQ(geometry.y, c.geometry.y);
+    EXPECT_EQ(geometry.width, c.geometry.width);
+    EXPECT_EQ(geometry.height, c.geometry.height);
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(pattern);
   }
