@@ -335,13 +335,17 @@ std::map<Widget, ColumnState> columns;
 Widget makeContainer(Widget parent, Layout layout, const WidgetSettings& settings) {
   int charWidth = 0, charHeight = 0;
   characterSize(parent, charWidth, charHeight);
+  // Forms and columns grow with what they hold but never shrink: a new list of items or a new
+  // text asks for a smaller size, and a form would hand the column's width back to it.
   if (layout == Layout::Form) {
-    return XtVaCreateManagedWidget("form", xmFormWidgetClass, parent, nullptr);
+    return XtVaCreateManagedWidget("form", xmFormWidgetClass, parent, XmNresizePolicy,
+                                   XmRESIZE_GROW, nullptr);
   }
   int horizontalGap = static_cast<int>(settings.xSpacing * charWidth);
   int verticalGap = static_cast<int>(settings.ySpacing * charHeight);
   if (layout == Layout::Vertical) {
-    Widget column = XtVaCreateManagedWidget("column", xmFormWidgetClass, parent, nullptr);
+    Widget column = XtVaCreateManagedWidget("column", xmFormWidgetClass, parent, XmNresizePolicy,
+                                            XmRESIZE_GROW, nullptr);
     columns[column] = ColumnState{nullptr, verticalGap, horizontalGap};
     return column;
   }
@@ -489,9 +493,10 @@ void nativeCreateWidget(WidgetRecord& widget, WidgetRecord& parent,
       break;
     }
     case WidgetKind::FileField: {
+      // The row sizes its children by what they ask for: the field asks for its columns.
       made = XtVaCreateManagedWidget("file", xmTextFieldWidgetClass, parentWidget, XmNvalue,
-                                     widget.text.c_str(), nullptr);
-      if (width > 0) XtVaSetValues(made, XmNwidth, static_cast<Dimension>(width), nullptr);
+                                     widget.text.c_str(), XmNcolumns,
+                                     static_cast<short>(std::max(widget.widthChars, 20)), nullptr);
       XtAddCallback(made, XmNactivateCallback, onTextActivate, dataOf(widget));
       if (parts.filePane == nullptr) parts.filePane = menuPane("File");
       menuEntry(parts.filePane, widget.label, onFileEntry, dataOf(widget));

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <Xm/List.h>
+#include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "kit/dislin.h"
+#include "kit/native.h"
 #include "kit/test_seam.h"
 #include "kit/widgets.h"
 #include "kit/x11_display.h"
@@ -171,6 +173,95 @@ TEST(KitWindows, ReturnInAFieldIsTheFieldsAndInAListTheDefaultButtons) {
   WGFIN();
   alarm(0);
   EXPECT_EQ(reported, (std::vector<int>{idValue, idList}));
+}
+
+struct FieldView {
+  int columnWidth = 0, fieldWidth = 0;
+  bool wholeTextShown = false;
+};
+std::vector<FieldView> views;
+
+// The value field's size, its column's, and whether its first and last characters are in view.
+FieldView viewOfValueField() {
+  Widget field = widgetOf(idValue);
+  FieldView view;
+  Dimension width = 0, columnWidth = 0;
+  XtVaGetValues(field, XmNwidth, &width, nullptr);
+  XtVaGetValues(XtParent(XtParent(field)), XmNwidth, &columnWidth, nullptr);
+  view.fieldWidth = width;
+  view.columnWidth = columnWidth;
+  Position x0 = 0, x1 = 0, y = 0;
+  bool first = XmTextFieldPosToXY(field, 0, &x0, &y);
+  bool last = XmTextFieldPosToXY(field, XmTextFieldGetLastPosition(field), &x1, &y);
+  view.wholeTextShown = first && last && x0 >= 0 && x1 <= static_cast<Position>(width);
+  return view;
+}
+
+// What the parameter dialog does on a selection: new items, a new value, the focus back on OK.
+void refreshOnSelect(int& id) {
+  reported.push_back(id);
+  int item = 0;
+  GWGLIS(idList, item);
+  SWGATT(idList, "A|B|C", "LIST");
+  SWGTXT(idValue, item == 2 ? " -1.000000E+00" : "  3.950000E+02");
+  SWGFOC(idOk);
+  kit::nativeProcessPending();
+  views.push_back(viewOfValueField());
+}
+
+TEST(KitWindows, ColumnHoldsItsSizeThroughSelectionsAndNewTexts) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+  alarm(30);
+  buildDialog();
+  SWGCBK(idList, refreshOnSelect);
+  REAWGT();
+  views = {viewOfValueField()};
+  int clicks[2][2] = {};
+  for (int item : {2, 3}) {
+    Position ix = 0, iy = 0;
+    Dimension iw = 0, ih = 0;
+    ASSERT_TRUE(XmListPosToBounds(widgetOf(idList), item, &ix, &iy, &iw, &ih));
+    screenPoint(widgetOf(idList), ix + 10, iy + ih / 2, clicks[item - 2][0],
+                clicks[item - 2][1]);
+  }
+  xdotoolLater({clickAt(clicks[0][0], clicks[0][1]), clickAt(clicks[1][0], clicks[1][1]),
+                "key Return"});
+  WGFIN();
+  alarm(0);
+  ASSERT_EQ(views.size(), 3u);
+  EXPECT_GE(views[0].columnWidth, 596);  // the width SWGSIZ gave it
+  for (const FieldView& view : views) {
+    EXPECT_EQ(view.columnWidth, views[0].columnWidth);
+    EXPECT_EQ(view.fieldWidth, views[0].fieldWidth);
+    EXPECT_TRUE(view.wholeTextShown);
+  }
+}
+
+// A field made after SWGWTH(n) shows n average characters of its own font.
+TEST(KitWindows, FileFieldIsAsWideAsTheCharactersAskedFor) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+  SWGPOS(64, 51);
+  SWGSIZ(636, 460);
+  int main = 0, row = 0, ok = 0, field = 0;
+  WGINI("VERT", main);
+  WGBAS(main, "HORI", row);
+  SWGWTH(7);
+  WGOK(row, ok);
+  SWGWTH(38);
+  WGFIL(row, "Change TASKNAME", "/data/titrations/run2", "*.tid", field);
+  REAWGT();
+  Widget w = widgetOf(field);
+  XmRenderTable table = nullptr;
+  Dimension width = 0;
+  XtVaGetValues(w, XmNrenderTable, &table, XmNwidth, &width, nullptr);
+  ASSERT_NE(table, nullptr);
+  XmString sample = XmStringCreateLocalized(
+      const_cast<char*>("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+  double average = XmStringWidth(table, sample) / 52.0;
+  XmStringFree(sample);
+  EXPECT_GE(width, 38 * average);
+  SENDOK();
+  WGFIN();
 }
 
 TEST(KitWindowsDeathTest, QuitButtonEndsTheProcessWithStatusZero) {
