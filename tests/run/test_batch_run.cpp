@@ -1,6 +1,7 @@
 // The batch run end to end, as a chemist runs it: `zelmort TASK -` in a folder of its own, on the
 // example task files of examples/ (made by scripts/make_examples.py from known true values).
-// The fitted values must lie within three standard deviations of the true ones, the written files
+// The fitted values, and the p[H] of the readings converted with them, must lie within three
+// standard deviations of the true ones, the written files
 // must have the columns of their record layouts, the modified task file must start a task that
 // fits to the same values, and the message channel must show the batch run's progress.
 #include <gtest/gtest.h>
@@ -157,6 +158,23 @@ std::map<std::string, TrueValue> readTruth(const std::string& task) {
   return truth;
 }
 
+struct Conversion {
+  double vm, em, pH;
+};
+
+// The readings of the conversion section with their true p[H], in task-file order.
+std::vector<Conversion> readTrueConversions(const std::string& task) {
+  std::vector<Conversion> conversions;
+  for (const std::string& line : readLines(examplesFolder() / (task + ".truth"))) {
+    if (!line.starts_with("conversion ")) continue;
+    std::istringstream in(line.substr(11));
+    Conversion c{};
+    in >> c.vm >> c.em >> c.pH;
+    conversions.push_back(c);
+  }
+  return conversions;
+}
+
 struct ResultLine {
   double value = 0;
   double stdDev = 0;
@@ -186,8 +204,15 @@ std::map<std::string, ResultLine> readParameterTable(const fs::path& resFile) {
   return table;
 }
 
-TEST(BatchRun, fitted_values_lie_within_three_standard_deviations_of_the_true_values) {
-  for (const std::string task : {"calib_mv", "calib_ph"}) {
+TEST(BatchRun, fitted_values_and_converted_p_h_lie_within_three_standard_deviations_of_the_truth) {
+  struct Electrode {
+    const char* task;
+    const char* e0;     // the names of parameters 2 and 3 in the task's reading mode
+    const char* slope;
+  };
+  for (const Electrode& electrode :
+       {Electrode{"calib_mv", "E0", "ln10RTzF"}, Electrode{"calib_ph", "Id", "m"}}) {
+    const std::string task = electrode.task;
     Folder folder;
     const Outcome outcome = runExample(folder.path(), task);
     ASSERT_EQ(outcome.exitStatus, 0) << task << outcome.err;
@@ -213,6 +238,31 @@ TEST(BatchRun, fitted_values_lie_within_three_standard_deviations_of_the_true_va
           << task << ": " << name << " = " << got.value << " +- " << got.stdDev << ", true "
           << expected.value;
     }
+
+    // The readings of the conversion section are converted with the fitted electrode:
+    // p[H] = (E0 - Em)/s. With the fitted E0 + a and s + b against the true E0 and s, the
+    // converted p[H] differs from the true one by exactly (a - b p[H]true)/(s + b); the
+    // readings themselves are exact in the truth file, so their own uncertainty does not enter.
+    // The fit's E0 and slope lie within three standard deviations of the truth (checked
+    // above), so |a| + |b| p[H] <= 3 (SD(E0) + SD(s) p[H]) bounds the error whatever the
+    // correlation of the two, and F10.4 adds half a unit of its last digit.
+    const ResultLine& e0 = table.at(electrode.e0);
+    const ResultLine& slope = table.at(electrode.slope);
+    ASSERT_TRUE(e0.fitted && slope.fitted) << task;
+    const std::vector<Conversion> conversions = readTrueConversions(task);
+    const std::vector<std::string> phv = readLines(folder.path() / (task + ".phv"));
+    ASSERT_FALSE(conversions.empty()) << task;
+    ASSERT_EQ(phv.size(), conversions.size() + 1) << task << ": a heading and a line per reading";
+    for (std::size_t i = 0; i < conversions.size(); ++i) {
+      const Conversion& c = conversions[i];
+      const std::string& line = phv[i + 1];
+      ASSERT_GE(line.size(), 33u) << line;
+      EXPECT_DOUBLE_EQ(std::stod(line.substr(0, 10)), c.vm) << line;
+      EXPECT_DOUBLE_EQ(std::stod(line.substr(20, 13)), c.em) << line;
+      const double tolerance =
+          3.0 * (e0.stdDev + slope.stdDev * std::fabs(c.pH)) / std::fabs(slope.value) + 5e-5;
+      EXPECT_NEAR(std::stod(line.substr(10, 10)), c.pH, tolerance) << task << ": " << line;
+    }
   }
 }
 
@@ -227,7 +277,17 @@ TEST(BatchRun, modified_task_file_read_back_gives_the_same_fit) {
   const Outcome outcome = runZelmort(folder.path(), "again", "-");
   ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
   const std::map<std::string, ResultLine> second = readParameterTable(folder.path() / "again.res");
-  ASSERT_EQ(first.size(), second.size());
+  // Both tables hold a row for every parameter the task uses: those of the truth file.
+  std::vector<std::string> names;
+  for (const auto& [name, expected] : readTruth("calib_mv")) names.push_back(name);
+  ASSERT_FALSE(names.empty());
+  const auto namesOf = [](const std::map<std::string, ResultLine>& table) {
+    std::vector<std::string> keys;
+    for (const auto& [name, result] : table) keys.push_back(name);
+    return keys;
+  };
+  ASSERT_EQ(namesOf(first), names);
+  ASSERT_EQ(namesOf(second), names);
   for (const auto& [name, result] : first) {
     const ResultLine& again = second.at(name);
     EXPECT_EQ(again.fitted, result.fitted) << name;
