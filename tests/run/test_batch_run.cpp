@@ -1,9 +1,9 @@
 // The batch run end to end, as a chemist runs it: `zelmort TASK -` in a folder of its own, on the
 // example task files of examples/ (made by scripts/make_examples.py from known true values).
 // The fitted values, and the p[H] of the readings converted with them, must lie within three
-// standard deviations of the true ones, the written files
-// must have the columns of their record layouts, the modified task file must start a task that
-// fits to the same values, and the message channel must show the batch run's progress.
+// standard deviations of the true ones, the written files must have the columns of their record
+// layouts, the modified task file must start a task that fits to the same values, and the
+// message channel must show the batch run's progress.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,7 +207,7 @@ std::map<std::string, ResultLine> readParameterTable(const fs::path& resFile) {
 TEST(BatchRun, fitted_values_and_converted_p_h_lie_within_three_standard_deviations_of_the_truth) {
   struct Electrode {
     const char* task;
-    const char* e0;     // the names of parameters 2 and 3 in the task's reading mode
+    const char* e0;  // the names of parameters 2 and 3 in the task's reading mode
     const char* slope;
   };
   for (const Electrode& electrode :
