@@ -69,19 +69,18 @@ bool encode(const Page& page, const DeviceSettings& settings, Format format, std
       bytes = encodeJava(page);
       return true;
     case Format::Png:
-      return encodePng(renderRasterImage(page, width, height, settings.transparent, true), bytes,
+      return encodePng(renderRasterImage(page, width, height, settings.transparent), bytes,
                        problem);
     case Format::Gif:
-      // Without antialiasing the page keeps to its own few colours, which GIF's palette holds.
-      return encodeGif(renderRasterImage(page, width, height, settings.transparent, false),
-                       settings.transparent, bytes, problem);
+      return encodeGif(renderRasterImage(page, width, height, settings.transparent),
+                       pageColours(page), settings.transparent, bytes, problem);
     case Format::Tiff:
-      return encodeTiff(renderRasterImage(page, width, height, false, true), bytes, problem);
+      return encodeTiff(renderRasterImage(page, width, height, false), bytes, problem);
     case Format::Ppm:
-      bytes = encodePpm(renderRasterImage(page, width, height, false, true));
+      bytes = encodePpm(renderRasterImage(page, width, height, false));
       return true;
     case Format::Bmp:
-      bytes = encodeBmp(renderRasterImage(page, width, height, false, true));
+      bytes = encodeBmp(renderRasterImage(page, width, height, false));
       return true;
   }
   return false;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <variant>
 
 #include "kit/render_cairo.h"
 
@@ -104,8 +105,7 @@ int gifWrite(GifFileType* gif, const GifByteType* data, int length) {
 
 }  // namespace
 
-RasterImage renderRasterImage(const Page& page, int width, int height, bool transparent,
-                              bool antialias) {
+RasterImage renderRasterImage(const Page& page, int width, int height, bool transparent) {
   RasterImage image;
   image.width = std::max(width, 1);
   image.height = std::max(height, 1);
@@ -121,7 +121,6 @@ RasterImage renderRasterImage(const Page& page, int width, int height, bool tran
   }
   RenderOptions options;
   options.scale = static_cast<double>(image.width) / std::max(page.width, 1);
-  options.antialias = antialias;
   renderPage(cr, page, options);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
@@ -225,50 +224,79 @@ bool encodeTiff(const RasterImage& image, std::string& bytes, std::string& probl
   return true;
 }
 
-bool encodeGif(const RasterImage& image, bool transparent, std::string& bytes,
-               std::string& problem) {
-  bytes.clear();
-  // Drawn without antialiasing, a page has a handful of colours: the palette holds them exactly.
-  // Index 0 is the background, and the transparent entry when the background is left clear.
-  std::vector<std::uint32_t> palette{image.background & 0xFFFFFF};
-  std::unordered_map<std::uint32_t, int> index;
-  if (!transparent) index.emplace(palette[0], 0);
-  std::vector<GifByteType> indices(image.pixels.size());
-  bool overflow = false;
-  for (std::size_t i = 0; i < image.pixels.size() && !overflow; ++i) {
-    const std::uint32_t p = image.pixels[i];
-    if (transparent && (p >> 24) < 0x80) {
-      indices[i] = 0;
-      continue;
+std::vector<std::uint32_t> pageColours(const Page& page) {
+  std::vector<std::uint32_t> colours;
+  auto add = [&](const Rgb& c) {
+    const std::uint32_t rgb = (c.r << 16) | (c.g << 8) | c.b;
+    if (std::find(colours.begin(), colours.end(), rgb) == colours.end()) colours.push_back(rgb);
+  };
+  for (const Primitive& primitive : page.primitives) {
+    if (const auto* fill = std::get_if<Fill>(&primitive)) add(fill->color);
+    if (const auto* line = std::get_if<Polyline>(&primitive)) add(line->color);
+    if (const auto* run = std::get_if<TextRun>(&primitive)) add(run->color);
+    if (const auto* polygon = std::get_if<Polygon>(&primitive)) {
+      add(polygon->fill);
+      if (polygon->outline) add(*polygon->outline);
     }
-    const std::uint32_t rgb = p & 0xFFFFFF;
-    auto [it, added] = index.emplace(rgb, static_cast<int>(palette.size()));
-    if (added) {
-      if (palette.size() == 256) {
-        overflow = true;
-        break;
-      }
-      palette.push_back(rgb);
-    }
-    indices[i] = static_cast<GifByteType>(it->second);
   }
-  if (overflow) {
-    // More than 256 colours (an antialiased page): a fixed 6 x 6 x 6 colour cube after the
-    // background entry keeps the drawing recognisable.
-    palette.resize(1);
-    for (int r = 0; r < 6; ++r)
-      for (int g = 0; g < 6; ++g)
-        for (int b = 0; b < 6; ++b) palette.push_back((r * 51 << 16) | (g * 51 << 8) | b * 51);
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-      const std::uint32_t p = image.pixels[i];
-      if (transparent && (p >> 24) < 0x80) {
-        indices[i] = 0;
-        continue;
+  return colours;
+}
+
+bool encodeGif(const RasterImage& image, const std::vector<std::uint32_t>& colours,
+               bool transparent, std::string& bytes, std::string& problem) {
+  bytes.clear();
+  // Index 0 is the background, and the transparent entry when the background is left clear.
+  // Then come the page's own colours, and as many shades between each of them and the
+  // background as the remaining entries allow: the edges of antialiased lines and letters are
+  // such blends, and without them small text breaks up.
+  const std::uint32_t background = image.background & 0xFFFFFF;
+  std::vector<std::uint32_t> palette{background};
+  for (std::uint32_t c : colours) {
+    if (palette.size() == 256) break;
+    // A clear background's entry stands for no colour, so a drawing in that colour needs its own.
+    if (std::find(palette.begin() + (transparent ? 1 : 0), palette.end(), c & 0xFFFFFF) ==
+        palette.end())
+      palette.push_back(c & 0xFFFFFF);
+  }
+  const std::size_t ownColours = palette.size();
+  if (ownColours > 1) {
+    constexpr int kMaxSteps = 16;
+    const int steps = std::min<int>(kMaxSteps, 1 + static_cast<int>((256 - ownColours) /
+                                                                    (ownColours - 1)));
+    for (std::size_t i = 1; i < ownColours; ++i) {
+      for (int k = 1; k < steps; ++k) {
+        auto mix = [&](int shift) {
+          const int from = channel(background, shift), to = channel(palette[i], shift);
+          return static_cast<std::uint32_t>(from + (to - from) * k / steps) << shift;
+        };
+        palette.push_back(mix(16) | mix(8) | mix(0));
       }
-      auto level = [](std::uint32_t c) { return static_cast<int>((c + 25) / 51); };
-      indices[i] = static_cast<GifByteType>(1 + 36 * level(channel(p, 16)) +
-                                            6 * level(channel(p, 8)) + level(channel(p, 0)));
     }
+  }
+  std::unordered_map<std::uint32_t, GifByteType> nearest;
+  auto indexOf = [&](std::uint32_t rgb) {
+    auto found = nearest.find(rgb);
+    if (found != nearest.end()) return found->second;
+    // With a clear background its entry is kept for the clear pixels.
+    std::size_t best = transparent ? 1 : 0;
+    long bestDistance = -1;
+    for (std::size_t i = best; i < palette.size(); ++i) {
+      const long dr = long(channel(palette[i], 16)) - channel(rgb, 16);
+      const long dg = long(channel(palette[i], 8)) - channel(rgb, 8);
+      const long db = long(channel(palette[i], 0)) - channel(rgb, 0);
+      const long distance = dr * dr + dg * dg + db * db;
+      if (bestDistance < 0 || distance < bestDistance) {
+        bestDistance = distance;
+        best = i;
+      }
+    }
+    if (best >= palette.size()) best = 0;
+    return nearest.emplace(rgb, static_cast<GifByteType>(best)).first->second;
+  };
+  std::vector<GifByteType> indices(image.pixels.size());
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const std::uint32_t p = image.pixels[i];
+    indices[i] = transparent && (p >> 24) < 0x80 ? 0 : indexOf(p & 0xFFFFFF);
   }
   int mapSize = 2;
   while (mapSize < static_cast<int>(palette.size())) mapSize *= 2;

@@ -23,18 +23,21 @@ struct RasterImage {
 
 // Draws the page into width x height pixels, scaled by width / page width. The image starts
 // filled with the page's background unless `transparent`, which leaves the background clear.
-// Without antialiasing every pixel holds one of the page's own colours (what GIF needs).
-RasterImage renderRasterImage(const Page& page, int width, int height, bool transparent,
-                              bool antialias);
+RasterImage renderRasterImage(const Page& page, int width, int height, bool transparent);
+
+// The colours the page draws with, as 0xRRGGBB, each once, in the order of first use.
+std::vector<std::uint32_t> pageColours(const Page& page);
 
 // Encoders; each returns false with a reason in `problem` when its library fails. TIFF, PPM and
 // BMP hold RGB only: their images are always filled, so alpha carries nothing.
 bool encodePng(const RasterImage& image, std::string& bytes, std::string& problem);
 bool encodeTiff(const RasterImage& image, std::string& bytes, std::string& problem);
-// With `transparent`, pixels that are more than half clear share one palette entry (in the
-// background colour) that a graphics control extension marks transparent.
-bool encodeGif(const RasterImage& image, bool transparent, std::string& bytes,
-               std::string& problem);
+// GIF's palette holds the background, `colours` (the page's own) and shades between each of
+// them and the background; every pixel takes its nearest entry. With `transparent`, pixels that
+// are more than half clear share one entry (in the background colour) that a graphics control
+// extension marks transparent.
+bool encodeGif(const RasterImage& image, const std::vector<std::uint32_t>& colours,
+               bool transparent, std::string& bytes, std::string& problem);
 std::string encodePpm(const RasterImage& image);
 std::string encodeBmp(const RasterImage& image);
 

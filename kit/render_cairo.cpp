@@ -100,16 +100,12 @@ class PageRenderer {
 
 namespace {
 
-void prepareContext(cairo_t* cr, const RenderOptions& options) {
+void prepareContext(cairo_t* cr) {
   cairo_font_options_t* fontOptions = cairo_font_options_create();
   // Glyph advances must not snap to pixels: the kit lays texts out with unhinted metrics, and
   // every device has to place the same glyphs at the same points.
   cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
-  if (!options.antialias) {
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_antialias(fontOptions, CAIRO_ANTIALIAS_NONE);
-  }
   cairo_set_font_options(cr, fontOptions);
   cairo_font_options_destroy(fontOptions);
 }
@@ -118,7 +114,7 @@ void prepareContext(cairo_t* cr, const RenderOptions& options) {
 
 void renderPage(cairo_t* cr, const Page& page, const RenderOptions& options) {
   cairo_save(cr);
-  prepareContext(cr, options);
+  prepareContext(cr);
   PageRenderer renderer(cr, page.height, options);
   for (const Primitive& primitive : page.primitives) std::visit(renderer, primitive);
   cairo_restore(cr);
@@ -127,7 +123,7 @@ void renderPage(cairo_t* cr, const Page& page, const RenderOptions& options) {
 void renderPrimitive(cairo_t* cr, const Primitive& primitive, int pageHeight,
                      const RenderOptions& options) {
   cairo_save(cr);
-  prepareContext(cr, options);
+  prepareContext(cr);
   PageRenderer renderer(cr, pageHeight, options);
   std::visit(renderer, primitive);
   cairo_restore(cr);

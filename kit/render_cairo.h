@@ -12,8 +12,6 @@ struct RenderOptions {
   // Device units (the context's user units) per page unit. The page's lower left corner goes to
   // (0, pageHeight * scale) and y runs down, as cairo's does.
   double scale = 1.0;
-  // Off for GIF, whose palette must hold the page's colours exactly.
-  bool antialias = true;
 };
 
 // Draws every primitive of the page in order. The context's current transformation is the base,

@@ -825,7 +825,6 @@ namespace {
 RenderOptions screenOptions() {
   RenderOptions options;
   options.scale = screen.scale;
-  options.antialias = true;
   return options;
 }
 }  // namespace

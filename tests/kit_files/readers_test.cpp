@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -72,7 +73,7 @@ void keep(const fs::path& picture, const std::string& name) {
                 fs::copy_options::overwrite_existing);
 }
 
-// The page's own colours: what a raster image without antialiasing may hold.
+// The page's own colours.
 std::set<std::uint32_t> pageColours(const kit::Page& page) {
   std::set<std::uint32_t> colours;
   auto add = [&](const kit::Rgb& c) { colours.insert((c.r << 16) | (c.g << 8) | c.b); };
@@ -285,23 +286,49 @@ void checkGif(const Written& w) {
   EXPECT_NE(info.out.find("GIF file terminated normally"), std::string::npos) << info.out;
   EXPECT_EQ(info.out.find("Transparency on: yes") != std::string::npos, w.settings.transparent)
       << info.out;
-  // Drawn without antialiasing: nothing but the page's own colours (and the clear background).
+  // Antialiased and reduced to a palette: the page's own colours and shades between each of them
+  // and the background, nothing else (and the clear background).
   const Run unique = run(w.dir, "convert " + w.file + " -unique-colors -alpha on txt:-");
   ASSERT_EQ(unique.status, 0) << unique.out;
   const std::set<std::uint32_t> page = pageColours(w.page);
+  const kit::Rgb bg = w.page.background;
+  auto onShade = [&](std::uint32_t rgb) {
+    const double c[3] = {double(rgb >> 16), double((rgb >> 8) & 0xFF), double(rgb & 0xFF)};
+    const double b[3] = {double(bg.r), double(bg.g), double(bg.b)};
+    for (std::uint32_t own : page) {
+      const double o[3] = {double(own >> 16), double((own >> 8) & 0xFF), double(own & 0xFF)};
+      double along = 0, length = 0;
+      for (int k = 0; k < 3; ++k) {
+        along += (c[k] - b[k]) * (o[k] - b[k]);
+        length += (o[k] - b[k]) * (o[k] - b[k]);
+      }
+      const double t = length > 0 ? std::clamp(along / length, 0.0, 1.0) : 0;
+      double away = 0;
+      for (int k = 0; k < 3; ++k) away = std::max(away, std::abs(b[k] + t * (o[k] - b[k]) - c[k]));
+      if (away <= 1.0) return true;
+    }
+    return false;
+  };
   const std::regex pixel("#([0-9A-F]{6})([0-9A-F]{2})");
-  int opaque = 0, clear = 0;
+  int own = 0, shades = 0, clear = 0;
   for (auto it = std::sregex_iterator(unique.out.begin(), unique.out.end(), pixel);
        it != std::sregex_iterator(); ++it) {
     if ((*it)[2] == "00") {
       ++clear;
       continue;
     }
-    ++opaque;
     const std::uint32_t rgb = std::stoul((*it)[1], nullptr, 16);
-    EXPECT_TRUE(page.count(rgb)) << (*it)[1] << " is not a colour of the page";
+    if (page.count(rgb)) {
+      ++own;
+    } else {
+      ++shades;
+      EXPECT_TRUE(onShade(rgb)) << (*it)[1] << " is neither a colour of the page nor a shade";
+    }
   }
-  EXPECT_GE(opaque, 5);
+  EXPECT_GE(own, 5);
+  if (!w.settings.transparent) {
+    EXPECT_GE(shades, 5 * own);
+  }
   EXPECT_EQ(clear, w.settings.transparent ? 1 : 0);
 }
 

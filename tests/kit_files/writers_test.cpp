@@ -230,7 +230,7 @@ TEST(RasterImage, fills_the_background_unless_transparent) {
     std::uint32_t leftPixel, rightPixel;
   } cases[] = {{false, 0xFFC80000, 0xFF0A141E}, {true, 0xFFC80000, 0x00000000}};
   for (const Case& c : cases) {
-    const kit::RasterImage img = kit::renderRasterImage(page, 20, 10, c.transparent, true);
+    const kit::RasterImage img = kit::renderRasterImage(page, 20, 10, c.transparent);
     ASSERT_EQ(img.pixels.size(), 200u);
     EXPECT_EQ(img.pixels[5 * 20 + 4], c.leftPixel) << c.transparent;
     EXPECT_EQ(img.pixels[5 * 20 + 15], c.rightPixel) << c.transparent;
@@ -251,20 +251,24 @@ int readGifBytes(GifFileType* gif, GifByteType* out, int length) {
   return n;
 }
 
-TEST(RasterEncoders, gif_palette_holds_the_colours_exactly) {
+// The page's colours come back exactly; an antialiased edge, halfway between a colour and the
+// background, takes a shade between them instead of either end.
+TEST(RasterEncoders, gif_palette_holds_the_colours_and_shades_towards_the_background) {
   const std::uint32_t red = 0xFFAA0000, grey = 0xFF555555, white = 0xFFFFFFFF;
+  const std::uint32_t halfRed = 0xFFD48080;
+  const std::vector<std::uint32_t> colours{0xAA0000, 0x555555, 0xFFFFFF};
   struct Case {
     bool transparent;
     std::vector<std::uint32_t> pixels;
   } cases[] = {
-      {false, {white, red, grey, red, white, grey}},
-      {true, {0x00000000, red, grey, 0x00000000, white, grey}},
+      {false, {white, red, grey, red, halfRed, grey}},
+      {true, {0x00000000, red, grey, 0x00000000, white, halfRed}},
   };
   for (const Case& c : cases) {
     kit::RasterImage img = image(3, 2, c.pixels);
     img.background = 0xFFFFFF;
     std::string bytes, problem;
-    ASSERT_TRUE(kit::encodeGif(img, c.transparent, bytes, problem)) << problem;
+    ASSERT_TRUE(kit::encodeGif(img, colours, c.transparent, bytes, problem)) << problem;
     GifMemory memory{&bytes};
     int error = 0;
     GifFileType* gif = DGifOpen(&memory, readGifBytes, &error);
@@ -273,6 +277,7 @@ TEST(RasterEncoders, gif_palette_holds_the_colours_exactly) {
     ASSERT_EQ(gif->ImageCount, 1);
     const ColorMapObject* map = gif->SColorMap;
     ASSERT_NE(map, nullptr);
+    EXPECT_LE(map->ColorCount, 256);
     GraphicsControlBlock control{};
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     DGifSavedExtensionToGCB(gif, 0, &control);
@@ -286,7 +291,15 @@ TEST(RasterEncoders, gif_palette_holds_the_colours_exactly) {
       }
       EXPECT_NE(index, control.TransparentColor) << i;
       const GifColorType color = map->Colors[index];
-      EXPECT_EQ((color.Red << 16) | (color.Green << 8) | color.Blue, c.pixels[i] & 0xFFFFFF) << i;
+      const std::uint32_t rgb = (color.Red << 16) | (color.Green << 8) | color.Blue;
+      if (c.pixels[i] == halfRed) {
+        // Within one of the sixteen steps from red to white.
+        EXPECT_NEAR(color.Red, 0xD4, 4) << i;
+        EXPECT_NEAR(color.Green, 0x80, 9) << i;
+        EXPECT_NEAR(color.Blue, 0x80, 9) << i;
+      } else {
+        EXPECT_EQ(rgb, c.pixels[i] & 0xFFFFFF) << i;
+      }
     }
     DGifCloseFile(gif, &error);
   }
