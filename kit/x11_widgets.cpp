@@ -96,6 +96,8 @@ struct WindowParts {
   Widget menuBar = nullptr;
   Widget filePane = nullptr;  // "File" pulldown, made with the first file field
   bool waitingInWgfin = false;
+  bool holdsDrawing = false;  // a plot window: shown with its first page
+  bool held = false;          // realized but not yet shown
 };
 WindowParts parts;
 
@@ -110,6 +112,7 @@ CursorInput cursorInput;
 
 struct ScreenPage {
   Pixmap pixmap = 0;
+  Rgb background;
   int width = 0, height = 0;
   int drawId = 0;
   cairo_surface_t* surface = nullptr;
@@ -413,6 +416,26 @@ void waitUntilMapped(Widget shell) {
   while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
 }
 
+// Maps a plot window held back at its realization. The drawing widget's window gets the page's
+// background first, so the server paints that colour, not black, until the page is copied in.
+void showHeldWindow() {
+  if (!parts.held) return;
+  parts.held = false;
+  WidgetRecord* draw = findWidget(screen.drawId);
+  if (screen.pixmap != 0 && draw != nullptr && draw->native != nullptr) {
+    Display* dpy = display();
+    XColor color{};
+    color.red = static_cast<unsigned short>(screen.background.r * 257);
+    color.green = static_cast<unsigned short>(screen.background.g * 257);
+    color.blue = static_cast<unsigned short>(screen.background.b * 257);
+    if (XAllocColor(dpy, DefaultColormap(dpy, DefaultScreen(dpy)), &color) != 0) {
+      XSetWindowBackground(dpy, XtWindow(nativeOf(*draw)), color.pixel);
+    }
+  }
+  XtMapWidget(parts.shell);
+  waitUntilMapped(parts.shell);
+}
+
 }  // namespace
 
 bool nativeAvailable() {
@@ -576,6 +599,7 @@ void nativeCreateWidget(WidgetRecord& widget, WidgetRecord& parent,
                                      XmNbackground, BlackPixel(display(), DefaultScreen(display())),
                                      XmNmarginWidth, 0, XmNmarginHeight, 0, nullptr);
       XtAddCallback(made, XmNexposeCallback, onExpose, dataOf(widget));
+      parts.holdsDrawing = true;
       XtAddCallback(made, XmNinputCallback, onDrawInput, dataOf(widget));
       break;
   }
@@ -602,8 +626,18 @@ void nativeRealize(WindowRecord& window) {
   menuUsed = count > 0;
   if (menuUsed) XtManageChild(parts.menuBar);
   if (container != nullptr) attachRoot(container, menuUsed);
+  // A plot window is mapped only when its first page is ready (showHeldWindow): mapped at once, it
+  // would show the drawing widget's bare background while the program draws.
+  if (parts.holdsDrawing) {
+    XtSetMappedWhenManaged(parts.shell, False);
+    parts.held = true;
+  }
   XtRealizeWidget(parts.shell);
-  waitUntilMapped(parts.shell);
+  if (parts.held) {
+    nativeProcessPending();
+  } else {
+    waitUntilMapped(parts.shell);
+  }
   if (window.focus != 0) {
     if (WidgetRecord* focus = findWidget(window.focus)) nativeSetFocus(window, *focus);
   }
@@ -707,6 +741,7 @@ void nativeReadText(WidgetRecord& widget) {
 }
 
 void nativeProcessEvent() {
+  showHeldWindow();
   parts.waitingInWgfin = true;
   XtAppProcessEvent(app, XtIMAll);
   parts.waitingInWgfin = false;
@@ -796,6 +831,7 @@ void nativeWaitCursorInput(int drawId, int& px, int& py, int& key) {
   WidgetRecord* record = findWidget(drawId);
   Widget w = record != nullptr ? nativeOf(*record) : nullptr;
   if (w == nullptr) return;
+  showHeldWindow();
   if (XtIsRealized(w)) XmProcessTraversal(w, XmTRAVERSE_CURRENT);
   cursorInput = CursorInput{};
   while (!cursorInput.arrived) XtAppProcessEvent(app, XtIMAll);
@@ -865,6 +901,7 @@ void screenDraw(const Primitive& primitive) {
 void screenClear(const Page& page) {
   if (screen.cr == nullptr) return;
   const Rgb& c = page.background;
+  screen.background = c;
   cairo_save(screen.cr);
   cairo_set_source_rgb(screen.cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
   cairo_paint(screen.cr);
@@ -874,6 +911,7 @@ void screenClear(const Page& page) {
 void screenShow() {
   if (screen.surface == nullptr && screen.pixmap == 0) return;
   if (screen.surface != nullptr) cairo_surface_flush(screen.surface);
+  showHeldWindow();
   WidgetRecord* record = findWidget(screen.drawId);
   if (record != nullptr && record->native != nullptr) copyPixmapToWindow(nativeOf(*record));
   // Waits until the server has drawn it all: what SENDBF returns from is on the screen.

@@ -320,6 +320,11 @@ unsigned long pixelAt(XImage* image, int x, int y) {
 TEST(KitWindows, DrawingWidgetShowsThePage) {
   if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
   PlotWindow plot = openPlotWindow();
+  // The window waits for its first page: shown at once, it would show a bare black area while
+  // the page is drawn.
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(kit::openDisplay(), XtWindow(widgetOf(plot.draw)), &attributes));
+  EXPECT_NE(attributes.map_state, IsViewable);
   WINTIT("zelmor 1.0 (use keyboard or mouse button 1 to choose)");
   MIXALF();
   HEIGHT(30);
