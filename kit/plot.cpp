@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "kit/colors.h"
 #include "kit/devices.h"
@@ -168,8 +169,25 @@ void SETFIL(std::string_view file) {
 }
 
 void WINSIZ(int width, int height) {
-  state().device.settings.pixelWidth = std::max(width, 1);
-  state().device.settings.pixelHeight = std::max(height, 1);
+  // The drawing library takes at most 32767 pixels a side, and the image is held in memory several
+  // times over while it is drawn and encoded (some 200 MB and seconds of work for 25 million
+  // pixels, more than an A3 page at 300 dpi): a size beyond these bounds is scaled down to them,
+  // keeping its aspect so that the page is not distorted.
+  constexpr double kMaxSide = 20000.0;
+  constexpr double kMaxPixels = 25e6;
+  const double w = std::max(width, 1);
+  const double h = std::max(height, 1);
+  const double scale = std::min({1.0, kMaxSide / w, kMaxSide / h, std::sqrt(kMaxPixels / (w * h))});
+  const int usedWidth = static_cast<int>(std::clamp(std::round(w * scale), 1.0, kMaxSide));
+  const int usedHeight = static_cast<int>(std::clamp(std::round(h * scale), 1.0, kMaxSide));
+  if (usedWidth != width || usedHeight != height) {
+    kit::logWhenPossible("Warning: WINSIZ " + std::to_string(width) + " x " +
+                         std::to_string(height) + " is out of range, " +
+                         std::to_string(usedWidth) + " x " + std::to_string(usedHeight) +
+                         " pixels used");
+  }
+  state().device.settings.pixelWidth = usedWidth;
+  state().device.settings.pixelHeight = usedHeight;
 }
 
 void WINMOD(std::string_view mode) {

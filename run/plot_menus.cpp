@@ -180,7 +180,7 @@ void drawPlotMenus() {
   const int r = plusStart.right;
   const int y12 = plusEnd.bottom;
   const int y13 = minusStart.top;
-  HSYMBL(4 * settings.mainSymbolSize / 5);
+  HSYMBL(4 * pageSize(settings.mainSymbolSize) / 5);
   SYMBOL(kDotSymbol, (3 * l + r) / 4, (3 * y12 + y13) / 4);
   SYMBOL(kDotSymbol, (l + 3 * r) / 4, (3 * y12 + y13) / 4);
   for (int x : {(3 * l + 5 * r) / 8, (l + 7 * r) / 8}) {

@@ -65,13 +65,28 @@ bool isRasterSizedDevice() {
 
 // The page has the aspect of the drawing widget, 2970 units wide. A widget without a usable
 // size (no screen to settle the window against) gives the page of the raster files instead.
+// The page is at most four times as high as wide and at least a quarter as high, which leaves
+// the panels room below the menus whatever size the configuration gives the raster files.
 int pageHeightFor(int pixelWidth, int pixelHeight) {
   if (pixelWidth < 1 || pixelHeight < 1) {
-    pixelWidth = runState.rasterWidth;
-    pixelHeight = runState.rasterHeight;
+    pixelWidth = std::max(runState.rasterWidth, 1);
+    pixelHeight = std::max(runState.rasterHeight, 1);
   }
-  return static_cast<int>(2970.0 / pixelWidth * pixelHeight);
+  const double height = 2970.0 / pixelWidth * pixelHeight;
+  return static_cast<int>(std::clamp(height, 2970.0 / 4, 2970.0 * 4));
 }
+
+}  // namespace
+
+int pageSize(int configured) {
+  return std::clamp(configured, 0, kMaxPageSize);
+}
+
+int curveThickness(int configured) {
+  return std::clamp(configured, 1, kMaxCurveThickness);
+}
+
+namespace {
 
 bool isMillivoltPlot() {
   const CalibrationData& data = calibrationData;
@@ -110,10 +125,10 @@ void drawResidualCurves(const double* x, const double* y, int symbolSize) {
     const int first = curveFirstPoint(data, k);
     const int last = data.curveLastPoint[k - 1];
     SETCLR(settings.curveColor[k - 1]);
-    THKCRV(settings.residualCurveThickness);
+    THKCRV(curveThickness(settings.residualCurveThickness));
     SOLID();
     INCMRK(0);
-    HSYMBL(symbolSize);
+    HSYMBL(pageSize(symbolSize));
     CURVE(x + first - 1, y + first - 1, last - first + 1);
     INCMRK(-1);
     drawPointSymbols(x, y, first, last);
@@ -125,7 +140,7 @@ void drawLegend() {
   const CalibrationData& data = calibrationData;
   std::string& buffer = plotState.legendBuffer;
   buffer.assign(kLegendBufferLength, ' ');
-  HEIGHT(settings.legendTextHeight);
+  HEIGHT(pageSize(settings.legendTextHeight));
   LINESP(2.0);
   LEGINI(buffer, data.curveCount + 4, kLegendLineLength);
   LEGTIT("");
@@ -135,9 +150,9 @@ void drawLegend() {
   LEGLIN(buffer, "omitted data", 1);
   LEGPAT(-1, 1, settings.usedPointSymbol, -1, -1, 2);
   LEGLIN(buffer, "fitted data", 2);
-  LEGPAT(kDashedLegendStyle, settings.initialCurveThickness, -1, -1, -1, 3);
+  LEGPAT(kDashedLegendStyle, curveThickness(settings.initialCurveThickness), -1, -1, -1, 3);
   LEGLIN(buffer, "initial curve(s)", 3);
-  LEGPAT(kSolidLegendStyle, settings.fittedCurveThickness, -1, -1, -1, 4);
+  LEGPAT(kSolidLegendStyle, curveThickness(settings.fittedCurveThickness), -1, -1, -1, 4);
   LEGLIN(buffer, "fitted curve(s)", 4);
   for (int k = 1; k <= data.curveCount; ++k) {
     LEGPAT(-1, 1, -1, settings.curveColor[k - 1], kSolidFillPattern, 4 + k);
@@ -171,7 +186,7 @@ Range drawMainPanel() {
   x = x.widened(0.02);
   y = y.widened(0.02);
 
-  HEIGHT(settings.mainTextHeight);
+  HEIGHT(pageSize(settings.mainTextHeight));
   AXSPOS(250, 155);
   AXSLEN(panelWidth(), plotState.pageHeight - 685);
   TICPOS("REVERS", "XY");
@@ -191,14 +206,14 @@ Range drawMainPanel() {
     const int count = last - first + 1;
     SETCLR(settings.curveColor[k - 1]);
     INCMRK(0);
-    THKCRV(settings.initialCurveThickness);
+    THKCRV(curveThickness(settings.initialCurveThickness));
     DASHM();
     CURVE(data.pointVolume + first - 1, data.initialPrediction + first - 1, count);
     INCMRK(-1);
-    HSYMBL(settings.mainSymbolSize);
+    HSYMBL(pageSize(settings.mainSymbolSize));
     drawPointSymbols(data.pointVolume, data.pointReading, first, last);
     INCMRK(0);
-    THKCRV(settings.fittedCurveThickness);
+    THKCRV(curveThickness(settings.fittedCurveThickness));
     SOLID();
     CURVE(adjustedVolume + first - 1, fittedReading + first - 1, count);
   }
@@ -217,7 +232,7 @@ void drawEResidualPanel() {
   const Range x = rangeOf(readingCorrection, n).widened(0.02);
   const Range pH = rangeOf(calculatedPH, n).widened(0.02);
 
-  HEIGHT(settings.residualTextHeight);
+  HEIGHT(pageSize(settings.residualTextHeight));
   AXSPOS(48 * plotState.pageWidth / 100 + 250, 155);
   AXSLEN(panelWidth(), plotState.pageHeight - 685);
   LABDIG(-1, "Y");
@@ -368,7 +383,7 @@ void setUpPlotPage() {
   }
   MIXALF();
   AXCLRS(settings.axisColor, "ALL", "XY");
-  TICLEN(settings.majorTickLength, settings.minorTickLength);
+  TICLEN(pageSize(settings.majorTickLength), pageSize(settings.minorTickLength));
   const bool transparentFile = settings.transparentRaster && (isDevice("GIF ") || isDevice("PNG "));
   if (settings.backgroundColor >= 0 && !transparentFile) PAGFLL(settings.backgroundColor);
   plotState.selectedCurve = 1;

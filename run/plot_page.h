@@ -35,3 +35,12 @@ void drawPlotPanels();
 
 // Closes the widget window that stands open before the plot window opens (SENDOK, WGFIN).
 void closeOpenWidgetWindow();
+
+// The sizes of zelmor.cfg as the page uses them. Sizes in page units (symbol sizes, text heights,
+// tick lengths) are held to 0 to kMaxPageSize, the width of a page, and curve thicknesses to 1 to
+// kMaxCurveThickness hairlines: the file takes any integer, and larger values only hide the plot
+// while they reach arithmetic that overflows.
+inline constexpr int kMaxPageSize = 2970;
+inline constexpr int kMaxCurveThickness = 100;
+int pageSize(int configured);
+int curveThickness(int configured);

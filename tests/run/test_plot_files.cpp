@@ -2,6 +2,7 @@
 // ends the window; the results text block and its lines; the window in modes "-x" and ":".
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,6 +91,91 @@ TEST(PlotFiles, the_results_block_is_left_out_when_configuration_line_34_is_fals
   EXPECT_FALSE(hasText(page, "TASKNAME"));
   // The panels are there: the legend of the main panel.
   EXPECT_TRUE(hasText(page, "fitted curve(s)"));
+}
+
+unsigned bigEndian32(const std::string& bytes, int at) {
+  unsigned value = 0;
+  for (int i = 0; i < 4; ++i) value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// zelmor.cfg takes any integer for a size; the page and the plot file must come out whatever it
+// holds (under the sanitizers: without an overflow on the way).
+TEST(PlotFiles, any_size_setting_draws_the_page_and_writes_the_file) {
+  struct SizeCase {
+    const char* name;
+    int PlotSettings::*size;
+  };
+  const SizeCase cases[] = {
+      {"main symbol size", &PlotSettings::mainSymbolSize},
+      {"E-residual symbol size", &PlotSettings::eResidualSymbolSize},
+      {"V-residual symbol size", &PlotSettings::vResidualSymbolSize},
+      {"main text height", &PlotSettings::mainTextHeight},
+      {"residual text height", &PlotSettings::residualTextHeight},
+      {"legend text height", &PlotSettings::legendTextHeight},
+      {"initial curve thickness", &PlotSettings::initialCurveThickness},
+      {"fitted curve thickness", &PlotSettings::fittedCurveThickness},
+      {"residual curve thickness", &PlotSettings::residualCurveThickness},
+      {"major tick length", &PlotSettings::majorTickLength},
+      {"minor tick length", &PlotSettings::minorTickLength},
+      {"used point symbol", &PlotSettings::usedPointSymbol},
+      {"omitted point symbol", &PlotSettings::omittedPointSymbol},
+  };
+  for (const SizeCase& c : cases) {
+    for (int value : {INT_MAX, INT_MIN}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(value));
+      run_test::WorkingDirectory directory;
+      setUpTask(1, 12);
+      setUpRun();
+      runState.plotSettings.*c.size = value;
+      fitQuietly();
+      runWindow({"type v"});
+      ASSERT_TRUE(std::filesystem::exists("plottask.svg"));
+      EXPECT_GT(std::filesystem::file_size("plottask.svg"), 0u);
+    }
+  }
+}
+
+// A raster size out of the kit's range is scaled into it with its aspect kept (at most 20000
+// pixels a side, at least 1; the bound on the total is left to the process test, since an image
+// of that size takes seconds), with one warning in zelmor.log; the page keeps a shape on which
+// the panels fit.
+TEST(PlotFiles, raster_size_out_of_range_is_scaled_into_it_with_a_warning) {
+  struct RasterCase {
+    int width, height;
+    unsigned pngWidth, pngHeight;
+    int pageHeight;
+    bool warned;
+  };
+  const RasterCase cases[] = {
+      {853, 603, 853, 603, 2099, false},
+      {32768, 603, 20000, 368, 742, true},
+      {0, 0, 1, 1, 2970, true},
+      {-5, 100, 1, 100, 11880, true},
+      {1, INT_MAX, 1, 20000, 11880, true},
+  };
+  for (const RasterCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    run_test::WorkingDirectory directory;
+    setUpTask(1, 12);
+    setUpRun();
+    runState.rasterWidth = c.width;
+    runState.rasterHeight = c.height;
+    fitQuietly();
+    runWindow({"type n"});
+    const std::string png = run_test::readFile("plottask.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(bigEndian32(png, 16), c.pngWidth);
+    EXPECT_EQ(bigEndian32(png, 20), c.pngHeight);
+    EXPECT_EQ(plotState.pageHeight, c.pageHeight);
+    const std::string log = run_test::readFile("zelmor.log");
+    std::size_t warnings = 0;
+    for (std::size_t at = log.find("WINSIZ"); at != std::string::npos;
+         at = log.find("WINSIZ", at + 1)) {
+      ++warnings;
+    }
+    EXPECT_EQ(warnings, c.warned ? 1u : 0u) << log;
+  }
 }
 
 struct BlockCase {
