@@ -25,6 +25,17 @@ const fs::path kSourceDir = ZELMOR_SOURCE_DIR;
 // on to one of them (as failTask does) must be named here, so that its callers are read too.
 const std::vector<std::string> kMessageCalls = {"writeMessage", "failTask", "writeProgressMessage"};
 
+// Messages whose text is taken from a table of the sources: the function that writes the message
+// and the table whose string literals are the texts it can write.
+struct MessageTable {
+  std::string function;
+  std::string table;
+};
+const std::vector<MessageTable> kMessageTables = {};
+
+// The one message made of nothing but filled-in text: the banner, the program's version.
+const std::string kBannerFunction = "mainProgram";
+
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -168,6 +179,31 @@ struct SourceScan {
   std::vector<std::string> problems;  // calls whose text cannot be read from the sources
 };
 
+// The string literals of a table's initializer ("NAME[] = {" ... "};") in the sources, each a
+// message of its own.
+std::vector<SourceMessage> tableMessages(const std::string& table) {
+  std::vector<SourceMessage> messages;
+  for (const char* subsystem : {"entry", "run", "textio", "model", "odr", "kit"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(kSourceDir / subsystem)) {
+      const std::string code = readFile(entry.path());
+      const std::size_t at = code.find(table + "[] = {");
+      if (at == std::string::npos) continue;
+      const std::size_t end = code.find("};", at);
+      const std::string body = code.substr(at, end - at);
+      std::string value;
+      for (std::size_t i = body.find('"'); i != std::string::npos; i = body.find('"', i)) {
+        const std::size_t next = readStringLiteral(body, i, value);
+        messages.push_back(
+            {fs::relative(entry.path(), kSourceDir).string() + ":" +
+                 std::to_string(lineOf(code, at + i)),
+             {{false, value}}});
+        i = next;
+      }
+    }
+  }
+  return messages;
+}
+
 SourceScan scanSources() {
   SourceScan scan;
   // The message channel itself lives in textio/; everything that writes a message lies here.
@@ -193,19 +229,30 @@ SourceScan scanSources() {
           const std::string arguments = code.substr(open + 1, close - open - 1);
           const std::string where = file + ":" + std::to_string(lineOf(code, at));
 
-          static const std::regex bareName(R"(^\s*[A-Za-z_]\w*\s*$)");
-          if (std::regex_match(arguments, bareName)) {
-            // A function that hands its argument on; its callers hold the texts.
+          SourceMessage message{where, piecesOf(arguments)};
+          if (message.onlyHoles()) {
+            // No literal text: the text comes from elsewhere.
             const std::string function = enclosingFunction(code, at);
-            if (std::find(kMessageCalls.begin(), kMessageCalls.end(), function) ==
+            const auto table =
+                std::find_if(kMessageTables.begin(), kMessageTables.end(),
+                             [&](const MessageTable& t) { return t.function == function; });
+            if (std::find(kMessageCalls.begin(), kMessageCalls.end(), function) !=
                 kMessageCalls.end()) {
-              scan.problems.push_back(where + ": " + function +
-                                      " passes its argument on to " + call +
-                                      "; add it to kMessageCalls");
+              // A function that hands its argument on; its callers hold the texts.
+            } else if (table != kMessageTables.end()) {
+              const std::vector<SourceMessage> texts = tableMessages(table->table);
+              if (texts.empty()) scan.problems.push_back(where + ": no table " + table->table);
+              scan.messages.insert(scan.messages.end(), texts.begin(), texts.end());
+            } else if (function == kBannerFunction) {
+              scan.messages.push_back(message);
+            } else {
+              scan.problems.push_back(where + ": " + function + " writes a message with no text" +
+                                      " of its own; name the function that passes it on in" +
+                                      " kMessageCalls, or the table of its texts in" +
+                                      " kMessageTables");
             }
             continue;
           }
-          SourceMessage message{where, piecesOf(arguments)};
           if (call == "writeProgressMessage") {
             message.pieces.insert(message.pieces.begin(), {{false, "at "}, {true, ""}});
           }
