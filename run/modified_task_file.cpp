@@ -44,15 +44,15 @@ void writeHeader(std::FILE* file, const CalibrationData& data) {
   const bool phJunction = paramNameText(data, kParamJH).back() == 'p';
   const std::string_view e0Name = paramNameText(data, kParamE0).substr(kParamNameLength - 2);
 
-  writeLayout(
+  writeReadableLayout(
       file, "(1P1E9.3,A9,A)",
       {data.readingUncertainty, kSlash, phReading ? "uncertainty of pHm" : "uncertainty of Em"});
-  writeLayout(file, "(1P1E7.1,1E8.1,A3,A)",
+  writeReadableLayout(file, "(1P1E7.1,1E8.1,A3,A)",
               {data.volumeUncertaintyAbs, data.volumeUncertaintyRel, kSlash, "uncertainty of Vm"});
 
   auto parameterLine = [&](std::string_view layout, int p, std::string_view comment,
                            std::string_view label) {
-    writeLayout(file, layout, {value(data, p), flag(data, p), kSlash, comment, label});
+    writeReadableLayout(file, layout, {value(data, p), flag(data, p), kSlash, comment, label});
   };
   parameterLine("(1P1E12.5,I2,A4,A,A52)", kParamPKw, "pKw", "parameter  1");
   parameterLine("(1P1E12.5,I2,A4,A,A53)", kParamE0, e0Name, "parameter  2");
@@ -73,21 +73,22 @@ void writeHeader(std::FILE* file, const CalibrationData& data) {
   parameterLine("(1P1E12.5,I2,A4,A,A35)", kParamLgB2CO3, "log beta_2 for CO32-", "parameter 21");
 
   const int steps = data.protonationStepCount;
-  writeLayout(file, "(I2,A16,A)", {steps, kSlash, "number of given formation constants (<=9)"});
+  writeReadableLayout(file, "(I2,A16,A)", {steps, kSlash, "number of given formation constants (<=9)"});
   for (int j = 1; j <= steps; ++j) {
     const int p = acidConstantParam(j);
-    writeLayout(file, "(1P1E12.5,I2,A4,A,I1,A,A25,I2)",
+    writeReadableLayout(file, "(1P1E12.5,I2,A4,A,I1,A,A25,I2)",
                 {value(data, p), flag(data, p), kSlash, "log beta_", j, " for the weak acid",
                  "parameter ", p});
   }
 }
 
 void writeCurve(std::FILE* file, const CalibrationData& data, int k) {
-  writeLayout(
+  writeReadableLayout(
       file, "(1P1E12.5,A6,A,I3)",
       {data.curveRatioHA[k - 1], kSlash, "H:A ratio in the weighted material (or 0) for curve", k});
   auto parameterLine = [&](std::string_view layout, int p, std::string_view comment) {
-    writeLayout(file, layout, {value(data, p), flag(data, p), kSlash, comment, k, "parameter ", p});
+    writeReadableLayout(file, layout,
+                        {value(data, p), flag(data, p), kSlash, comment, k, "parameter ", p});
   };
   parameterLine("(1P1E12.5,I2,A4,A,I2,A32,I2)", curveV0Param(k), "V0 in cm3 for curve");
   parameterLine("(1P1E12.5,I2,A4,A,I2,A24,I2)", curveTH0Param(k), "+T(H)0 in mol/dm3 for curve");
@@ -108,7 +109,7 @@ void writeCurve(std::FILE* file, const CalibrationData& data, int k) {
   const double ueSquared = data.readingUncertainty * data.readingUncertainty;
   for (int m = first; m <= last; ++m) {
     const int i = inputOrder[m - first];
-    writeLayout(
+    writeReadableLayout(
         file, "(1P1E11.5,E13.5,E9.1)",
         {data.pointVolume[i - 1], data.pointReading[i - 1], data.pointWeightE[i - 1] * ueSquared});
   }
@@ -202,7 +203,7 @@ bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
           taskGoesOn = false;
           break;
         }
-        writeLayout(cinFile, "(1P1E11.5,E13.5)", {vm, em});
+        writeReadableLayout(cinFile, "(1P1E11.5,E13.5)", {vm, em});
 
         double nernstian = 0.0;
         const double pH = backcalculatePH(em, kw, e0, slope, 0.0, 1.0, 0.0, 1.0, nernstian);

@@ -111,6 +111,16 @@ int readCount(std::string_view layout, std::size_t& pos, int fallback) {
   return count;
 }
 
+// The shortest decimal form that reads back as exactly this number (an exponent with "E").
+std::string exactForm(const LayoutValue& value) {
+  if (value.kind() == LayoutValue::Kind::Integer) return std::to_string(value.integer());
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.real());
+  std::string form(buffer, result.ptr);
+  for (char& c : form) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return form;
+}
+
 class LayoutLine {
  public:
   void owe(int blanks) { owedBlanks_ += blanks; }
@@ -118,6 +128,17 @@ class LayoutLine {
     line_.append(owedBlanks_, ' ');
     owedBlanks_ = 0;
     line_ += text;
+    afterNumber_ = false;
+  }
+  // A number whose digits would run into the number before it is set off by a blank, so that a
+  // reader sees two values; a sign already ends the number before it.
+  void writeNumber(std::string_view text) {
+    if (afterNumber_ && owedBlanks_ == 0 && !line_.empty() && line_.back() != ' ' &&
+        !text.empty() && (std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
+      owe(1);
+    }
+    write(text);
+    afterNumber_ = true;
   }
   // Blanks owed at the end of the layout are not written.
   std::string take() { return std::move(line_); }
@@ -125,6 +146,7 @@ class LayoutLine {
  private:
   std::string line_;
   int owedBlanks_ = 0;
+  bool afterNumber_ = false;
 };
 
 std::string fieldOf(char descriptor, int width, int decimals, const LayoutValue& value) {
@@ -150,9 +172,8 @@ std::string fieldOf(char descriptor, int width, int decimals, const LayoutValue&
   }
 }
 
-}  // namespace
-
-std::string layoutLine(std::string_view layout, std::span<const LayoutValue> values) {
+std::string anyLayoutLine(std::string_view layout, std::span<const LayoutValue> values,
+                          bool readable) {
   LayoutLine line;
   std::size_t next = 0;  // the next value
   std::size_t pos = layout.find('(');
@@ -187,8 +208,16 @@ std::string layoutLine(std::string_view layout, std::span<const LayoutValue> val
       for (int r = 0; r < repeat; ++r) {
         // Output stops at the first field that has no value left.
         if (next >= values.size()) return line.take();
-        line.write(
-            fieldOf(item, item == 'A' ? width : std::max(width, 0), decimals, values[next++]));
+        const LayoutValue& value = values[next++];
+        std::string field = fieldOf(item, item == 'A' ? width : std::max(width, 0), decimals, value);
+        if (!readable || item == 'A') {
+          line.write(field);
+          continue;
+        }
+        const bool finite =
+            value.kind() != LayoutValue::Kind::Real || std::isfinite(value.real());
+        if (finite && field.find('*') != std::string::npos) field = exactForm(value);
+        line.writeNumber(field);
       }
     } else {
       assert(false && "unknown item in a record layout");
@@ -196,6 +225,29 @@ std::string layoutLine(std::string_view layout, std::span<const LayoutValue> val
   }
   assert(next == values.size() && "a record layout got more values than it has fields");
   return line.take();
+}
+
+}  // namespace
+
+std::string layoutLine(std::string_view layout, std::span<const LayoutValue> values) {
+  return anyLayoutLine(layout, values, false);
+}
+
+std::string readableLayoutLine(std::string_view layout, std::span<const LayoutValue> values) {
+  return anyLayoutLine(layout, values, true);
+}
+
+std::string readableLayoutLine(std::string_view layout,
+                               std::initializer_list<LayoutValue> values) {
+  return readableLayoutLine(layout, std::span<const LayoutValue>(values.begin(), values.size()));
+}
+
+void writeReadableLayout(std::FILE* file, std::string_view layout,
+                         std::initializer_list<LayoutValue> values) {
+  const std::string line =
+      readableLayoutLine(layout, std::span<const LayoutValue>(values.begin(), values.size()));
+  std::fwrite(line.data(), 1, line.size(), file);
+  std::fputc('\n', file);
 }
 
 std::string layoutLine(std::string_view layout, std::initializer_list<LayoutValue> values) {

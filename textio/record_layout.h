@@ -50,6 +50,15 @@ class LayoutValue {
 std::string layoutLine(std::string_view layout, std::span<const LayoutValue> values);
 std::string layoutLine(std::string_view layout, std::initializer_list<LayoutValue> values);
 
+// The line for an input file that the free-format reader reads back: a finite number too wide for
+// its field is written whole, in the shortest form that reads back as exactly that number,
+// instead of asterisks (the line then grows past its columns), and a number whose digits would run
+// into the number before it is set off by a blank (a flag of 10 behind a value).
+std::string readableLayoutLine(std::string_view layout, std::span<const LayoutValue> values);
+std::string readableLayoutLine(std::string_view layout, std::initializer_list<LayoutValue> values);
+void writeReadableLayout(std::FILE* file, std::string_view layout,
+                         std::initializer_list<LayoutValue> values);
+
 // Writes the line onto an open output file, ended by a line feed.
 void writeLayout(std::FILE* file, std::string_view layout, std::span<const LayoutValue> values);
 void writeLayout(std::FILE* file, std::string_view layout,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/modified_task_file.h"
+#include "run/task_file.h"
 #include "test_results_files_fixture.h"
 
 namespace {
@@ -98,7 +99,9 @@ TEST(ModifiedTaskFile, flags_wider_than_two_columns_and_no_protonation_constants
   ASSERT_TRUE(writeBackCalculation(*task.data, task.fit, texts));
   const std::vector<std::string> lines = batch_fixture::readLines(folder.path() / "two_curves.cin");
   ASSERT_GE(lines.size(), 13u);
-  EXPECT_EQ(lines[2], " 1.37800E+01**  / pKw                                        parameter  1");
+  // The flag that does not fit its two columns is written whole, so that the file reads back.
+  EXPECT_EQ(lines[2], " 1.37800E+01 100  / pKw                                        parameter  1");
+  // A sign parts the flag from the value as it is.
   EXPECT_EQ(lines[3], " 4.01700E+02-1  / E0                                         parameter  2");
   EXPECT_EQ(lines[11], " 0              / number of given formation constants (<=9)");
   EXPECT_EQ(lines[12], " 0.00000E+00    / H:A ratio in the weighted material (or 0) for curve  1");
@@ -289,6 +292,57 @@ TEST(ModifiedTaskFile, files_that_cannot_be_created_are_reported) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             " \"" + missingPhv + "\" file cannot be created.\n");
   EXPECT_EQ(runState.taskFile, nullptr);
+}
+
+// TASKNAME.cin is the user's next task file: values that do not fit their columns (a negative
+// volume, an uncertainty or a flag out of the usual range) must come back from the task file
+// reader as they were written, never as asterisks or as two values run together.
+TEST(ModifiedTaskFile, values_beyond_their_columns_read_back_through_the_task_file_reader) {
+  TemporaryFolder folder;
+  TwoCurveTask task;
+  CalibrationData& d = *task.data;
+  d.volumeUncertaintyAbs = -0.001;              // E7.1 has no room for the sign
+  d.paramFitted[kParamPKw - 1] = 100;           // three digits in I2
+  d.paramFitted[kParamE0 - 1] = 10;             // two digits right behind the value
+  d.paramFitted[kParamCBase - 1] = -10;         // a sign and two digits
+  d.pointVolume[0] = -5e-11;                    // a point, yet no room for the sign in E11.5
+  d.terminatorVolume = -1000.0;
+  openTaskFileBehindData(folder.path(), "-0.5 275.0\n");
+  const TaskTexts texts = TwoCurveTask::texts(folder.path());
+  ASSERT_TRUE(writeModifiedTask(d, texts));
+  ASSERT_TRUE(writeBackCalculation(d, task.fit, texts));
+  std::string cin;
+  for (const std::string& line : batch_fixture::readLines(folder.path() / "two_curves.cin")) {
+    cin += line + "\n";
+  }
+  EXPECT_EQ(cin.find('*'), std::string::npos) << cin;
+
+  testing::internal::CaptureStdout();
+  const bool read = readTaskFile(taskText((folder.path() / "two_curves.cin").string()));
+  const std::string messages = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(read) << messages << cin;
+  const CalibrationData& back = calibrationData;
+  EXPECT_EQ(back.volumeUncertaintyAbs, -0.001);
+  EXPECT_EQ(back.volumeUncertaintyRel, d.volumeUncertaintyRel);
+  for (int p = 1; p <= kParameterCount; ++p) {
+    if (!isTaskParameter(d, p)) continue;
+    EXPECT_EQ(back.paramValue[p - 1], d.paramValue[p - 1]) << p;
+    EXPECT_EQ(back.paramFitted[p - 1], d.paramFitted[p - 1]) << p;
+  }
+  ASSERT_EQ(back.pointCount, d.pointCount);
+  for (int i = 0; i < d.pointCount; ++i) {
+    EXPECT_EQ(back.pointVolume[i], d.pointVolume[i]) << i;
+    EXPECT_EQ(back.pointReading[i], d.pointReading[i]) << i;
+    EXPECT_EQ(back.pointCurve[i], d.pointCurve[i]) << i;
+  }
+  // The conversion pair, read from behind the announcement as the p[H] stage reads it.
+  ASSERT_TRUE(runState.taskReader.has_value());
+  double vm = 0.0;
+  double em = 0.0;
+  EXPECT_EQ(runState.taskReader->readValues({vm, em}, true), 0);
+  EXPECT_EQ(vm, -0.5);
+  EXPECT_EQ(em, 275.0);
+  closeTaskFile();
 }
 
 }  // namespace

@@ -220,4 +220,39 @@ TEST(RecordLayout, OutputStopsAtTheFirstFieldWithoutAValue) {
   EXPECT_EQ(layoutLine("(I3,4H and,I3,4H end)", {5}), "  5 and");
 }
 
+// A line for an input file: whatever fits and stands apart is written as by the plain layout;
+// a number too wide for its field is written whole in its shortest exact form, and a number
+// whose digits would touch the number before it gets a blank of its own.
+TEST(RecordLayout, ReadableLineGrowsInsteadOfAsterisks) {
+  struct Case {
+    const char* behaviour;
+    const char* layout;
+    std::vector<LayoutValue> values;
+    std::string readable;
+  };
+  const Case cases[] = {
+      {"fits: as the plain layout", "(1P1E12.5,I2,A4,A)", {14.0, 1, "/ ", "pKw"},
+       " 1.40000E+01 1  / pKw"},
+      {"a three-digit flag", "(1P1E12.5,I2,A4,A)", {14.0, 100, "/ ", "pKw"},
+       " 1.40000E+01 100  / pKw"},
+      {"a two-digit flag touches the value", "(1P1E12.5,I2,A4)", {14.0, 10, "/ "},
+       " 1.40000E+01 10  / "},
+      {"a flag below -9", "(1P1E12.5,I2)", {-2.5, -10}, "-2.50000E+00-10"},
+      {"a sign ends the number before it", "(1P1E12.5,I2)", {-2.5, -1}, "-2.50000E+00-1"},
+      {"a negative volume in E11.5", "(1P1E11.5,E13.5,E9.1)", {-5e-11, 300.0, 1.0},
+       "-5E-11  3.00000E+02  1.0E+00"},
+      {"a negative uncertainty in E7.1", "(1P1E7.1,1E8.1,A3)", {-0.001, 0.002, "/ "},
+       "-0.001 2.0E-03 / "},
+      {"the exact form keeps every digit", "(1P1E11.5)", {-1.2345678901234567}, "-1.2345678901234567"},
+      {"not a number stays named", "(1P1E7.1)", {std::numeric_limits<double>::quiet_NaN()},
+       "    NaN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    EXPECT_EQ(readableLayoutLine(c.layout, c.values), c.readable);
+  }
+  // The plain layout keeps its asterisks.
+  EXPECT_EQ(layoutLine("(1P1E12.5,I2)", {14.0, 100}), " 1.40000E+01**");
+}
+
 }  // namespace
