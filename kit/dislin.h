@@ -135,6 +135,8 @@ void SWGFOC(int id);
 void WGLIS(int parent, std::string_view items, int selected, int& id);
 void GWGLIS(int id, int& item);
 void SWGLIS(int id, int item);
+// (items, "LIST") replaces a list's items; ("ACTIVE" or "INACTIVE", "STATUS") makes a widget
+// editable or not; (any text, "CLEAR") empties a text area.
 void SWGATT(int id, std::string_view value, std::string_view attribute);
 void WGLTXT(int parent, std::string_view label, std::string_view text, int percent, int& id);
 void GWGTXT(int id, std::string& text);

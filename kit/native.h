@@ -27,6 +27,9 @@ void nativeShowLines(WidgetRecord& widget);
 // Reads what the user typed into a text field back into the model.
 void nativeReadText(WidgetRecord& widget);
 
+bool nativeWindowGeometry(const WindowRecord& window, Geometry& shown);
+bool nativeWidgetGeometry(const WidgetRecord& widget, Geometry& shown);
+
 // Handles one event, waiting for it when none is queued.
 void nativeProcessEvent();
 // Handles the events already queued, without waiting.

@@ -24,6 +24,7 @@ std::vector<WidgetRecord> widgets;
 WindowRecord window;
 WidgetSettings settings;
 std::vector<std::string> eventLog;
+std::string lastTitle;  // of the latest window that had one: message boxes borrow it
 
 bool windowOpen() {
   return window.root != 0;
@@ -122,8 +123,19 @@ void createNative(WidgetRecord& widget) {
   nativeCreateWidget(widget, *parent, settings);
 }
 
+// The dump shows a window as the user leaves it, typed texts included.
+void dumpOpenWindow() {
+  if (nativeAvailable()) {
+    for (WidgetRecord& widget : widgets) {
+      if (widget.window == window.root && widget.native != nullptr) nativeReadText(widget);
+    }
+  }
+  dumpLinesIfAsked(windowDumpLines(), "window");
+}
+
 void closeWindow() {
   if (!windowOpen()) return;
+  dumpOpenWindow();
   if (nativeAvailable()) nativeDestroyWindow(window);
   for (WidgetRecord& widget : widgets) {
     if (widget.window == window.root) widget.native = nullptr;
@@ -207,6 +219,7 @@ void applyScript() {
 
 void quitProcess() {
   logWidgetEvent("quit");
+  dumpOpenWindow();
   // Every C stream is flushed by exit, and the destructors of static objects close the C++
   // streams, so results written so far reach their files.
   std::fflush(nullptr);
@@ -306,27 +319,89 @@ void reportWidget(WidgetRecord& widget) {
   callBack(widget);
 }
 
+namespace {
+
+std::string widgetLine(const WidgetRecord& widget) {
+  std::string line = std::string(kindName(widget.kind)) + " " + std::to_string(widget.id) +
+                     " parent=" + std::to_string(widget.parent);
+  if (!widget.label.empty()) line += " label=\"" + widget.label + "\"";
+  if (widget.kind == WidgetKind::TextField || widget.kind == WidgetKind::FileField) {
+    line += " text=\"" + widget.text + "\"";
+  }
+  if (widget.kind == WidgetKind::List) {
+    line += " items=" + std::to_string(widget.items.size()) +
+            " selected=" + std::to_string(widget.selected);
+  }
+  if (widget.kind == WidgetKind::CheckBox) line += widget.checked ? " on" : " off";
+  if (!widget.active) line += " inactive";
+  return line;
+}
+
+std::string placementText(const Placement& place) {
+  std::string text;
+  if (place.hasPosition) text += " pos=" + std::to_string(place.x) + "," + std::to_string(place.y);
+  if (place.hasSize) {
+    text += " size=" + std::to_string(place.width) + "x" + std::to_string(place.height);
+  }
+  return text;
+}
+
+std::string geometryText(const Geometry& shown) {
+  return " geometry=" + std::to_string(shown.width) + "x" + std::to_string(shown.height) + "+" +
+         std::to_string(shown.x) + "+" + std::to_string(shown.y);
+}
+
+std::string quotedIndex(const char* what, std::size_t index, const std::string& text) {
+  return std::string("  ") + what + " " + std::to_string(index + 1) + " \"" + text + "\"";
+}
+
+}  // namespace
+
 std::vector<std::string> widgetTreeLines() {
   std::vector<std::string> lines;
   if (!windowOpen()) return lines;
   lines.push_back("window " + std::to_string(window.root) + " \"" + window.title + "\"");
   for (const WidgetRecord& widget : widgets) {
-    if (widget.window != window.root) continue;
-    std::string line = std::string(kindName(widget.kind)) + " " + std::to_string(widget.id) +
-                       " parent=" + std::to_string(widget.parent);
-    if (!widget.label.empty()) line += " label=\"" + widget.label + "\"";
-    if (widget.kind == WidgetKind::TextField || widget.kind == WidgetKind::FileField) {
-      line += " text=\"" + widget.text + "\"";
-    }
-    if (widget.kind == WidgetKind::List) {
-      line += " items=" + std::to_string(widget.items.size()) +
-              " selected=" + std::to_string(widget.selected);
-    }
-    if (widget.kind == WidgetKind::CheckBox) line += widget.checked ? " on" : " off";
-    if (!widget.active) line += " inactive";
-    lines.push_back(line);
+    if (widget.window == window.root) lines.push_back(widgetLine(widget));
   }
   return lines;
+}
+
+std::vector<std::string> windowDumpLines() {
+  std::vector<std::string> lines;
+  if (!windowOpen()) return lines;
+  std::string head = "window " + std::to_string(window.root) + " \"" + window.title + "\"" +
+                     placementText(window.placement);
+  Geometry shown;
+  if (nativeAvailable() && nativeWindowGeometry(window, shown)) head += geometryText(shown);
+  head += " focus=" + std::to_string(window.focus) +
+          " default=" + std::to_string(window.defaultButton);
+  lines.push_back(head);
+  for (const WidgetRecord& widget : widgets) {
+    if (widget.window != window.root) continue;
+    std::string line = widgetLine(widget);
+    if (widget.kind == WidgetKind::Container) {
+      line += widget.layout == Layout::Vertical     ? " layout=VERT"
+              : widget.layout == Layout::Horizontal ? " layout=HORI"
+                                                    : " layout=FORM";
+    }
+    if (widget.widthChars > 0) line += " chars=" + std::to_string(widget.widthChars);
+    line += placementText(widget.placement);
+    if (widget.native != nullptr && nativeWidgetGeometry(widget, shown)) line += geometryText(shown);
+    lines.push_back(line);
+    for (std::size_t i = 0; i < widget.items.size(); ++i) {
+      lines.push_back(quotedIndex("item", i, widget.items[i]));
+    }
+    for (std::size_t i = 0; i < widget.lines.size(); ++i) {
+      lines.push_back(quotedIndex("line", i, widget.lines[i]));
+    }
+  }
+  return lines;
+}
+
+std::string popupTitle() {
+  if (windowOpen() && !window.title.empty()) return window.title;
+  return lastTitle.empty() ? std::string("zelmor") : lastTitle;
 }
 
 }  // namespace kit
@@ -394,6 +469,7 @@ void WGINI(std::string_view layout, int& id) {
   window = kit::WindowRecord{};
   window.root = id;
   window.title = settings.pendingTitle;
+  if (!window.title.empty()) kit::lastTitle = window.title;
   window.placement = settings.pending;
   window.noOk = settings.noOk;
   window.noQuit = settings.noQuit;
@@ -517,6 +593,10 @@ void SWGATT(int id, std::string_view value, std::string_view attribute) {
       kit::nativeShowItems(*widget);
       kit::nativeShowSelection(*widget);
     }
+  } else if (kit::keywordIs(attribute, "CLEAR")) {
+    if (widget->kind != kit::WidgetKind::TextArea) return;
+    widget->lines.clear();
+    if (widget->native != nullptr) kit::nativeShowLines(*widget);
   } else if (kit::keywordIs(attribute, "STATUS")) {
     widget->active = !kit::keywordIs(value, "INACTIVE");
     if (widget->native != nullptr) kit::nativeShowActive(*widget);
@@ -558,6 +638,8 @@ void MSGBOX(std::string_view text) {
   std::string shown(text);
   std::replace(shown.begin(), shown.end(), '|', '\n');
   kit::logWidgetEvent("msgbox " + std::string(text));
+  kit::dumpLinesIfAsked({"message \"" + kit::popupTitle() + "\" text=\"" + std::string(text) + "\""},
+                        "message");
   std::optional<kit::ScriptLine> line = kit::peekScript();
   bool scripted = line && line->verb == "msgbox";
   if (scripted) kit::popScript();
@@ -587,7 +669,6 @@ void WGFIN() {
   if (!kit::windowOpen()) return;
   std::vector<std::string> tree = kit::widgetTreeLines();
   for (const std::string& line : tree) kit::logWidgetEvent("tree " + line);
-  kit::dumpLinesIfAsked(tree, "window");
   if (!window.confirmed) {
     if (kit::nativeAvailable() && !window.realized) {
       kit::nativeRealize(window);

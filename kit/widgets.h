@@ -33,6 +33,12 @@ struct Placement {
   int width = 0, height = 0;
 };
 
+// A widget's or window's place and size on the screen, in pixels; a widget's relative to its
+// window.
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct WidgetRecord {
   int id = 0;
   int parent = 0;  // 0 for a window's main container
@@ -99,8 +105,15 @@ void reportWidget(WidgetRecord& widget);
 // The window's close box: like Quit while the program waits in WGFIN.
 void userClosesWindow();
 
-// Lines of the open window's widget tree, for the page dump and the tests.
+// Lines of the open window's widget tree as it was made, for the tests' widget log.
 std::vector<std::string> widgetTreeLines();
+// The open window as it stands, for the dump: the tree's lines with each widget's width in
+// characters, requested place and size, shown geometry (with a display), list items and text
+// area lines.
+std::vector<std::string> windowDumpLines();
+
+// The title of message and file selection boxes: the open window's, or the latest window's.
+std::string popupTitle();
 
 // Records a line in the widget log of the tests (every callback and window event).
 void logWidgetEvent(const std::string& line);

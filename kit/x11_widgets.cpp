@@ -740,6 +740,29 @@ void nativeReadText(WidgetRecord& widget) {
   XtFree(text);
 }
 
+bool nativeWindowGeometry(const WindowRecord&, Geometry& shown) {
+  if (parts.shell == nullptr || !XtIsRealized(parts.shell)) return false;
+  Position x = 0, y = 0;
+  Dimension width = 0, height = 0;
+  XtVaGetValues(parts.shell, XmNx, &x, XmNy, &y, XmNwidth, &width, XmNheight, &height, nullptr);
+  shown = Geometry{x, y, width, height};
+  return true;
+}
+
+bool nativeWidgetGeometry(const WidgetRecord& widget, Geometry& shown) {
+  auto found = outerOf.find(widget.id);
+  Widget w = found != outerOf.end() ? found->second : nativeOf(widget);
+  if (w == nullptr || parts.shell == nullptr || !XtIsRealized(w) || !XtIsRealized(parts.shell))
+    return false;
+  Window child = 0;
+  int x = 0, y = 0;
+  XTranslateCoordinates(display(), XtWindow(w), XtWindow(parts.shell), 0, 0, &x, &y, &child);
+  Dimension width = 0, height = 0;
+  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+  shown = Geometry{x, y, width, height};
+  return true;
+}
+
 void nativeProcessEvent() {
   showHeldWindow();
   parts.waitingInWgfin = true;
@@ -784,9 +807,11 @@ Widget dialogParent() {
 void nativeMessageBox(const std::string& text, bool closeAtOnce) {
   Widget box = XmCreateInformationDialog(dialogParent(), const_cast<char*>("message"), nullptr, 0);
   XmString message = makeString(text);
-  XtVaSetValues(box, XmNmessageString, message, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL,
-                nullptr);
+  XmString title = makeString(popupTitle());
+  XtVaSetValues(box, XmNmessageString, message, XmNdialogTitle, title, XmNdialogStyle,
+                XmDIALOG_FULL_APPLICATION_MODAL, nullptr);
   XmStringFree(message);
+  XmStringFree(title);
   XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
   XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON));
   messageClosed = false;
@@ -804,8 +829,11 @@ void nativeMessageBox(const std::string& text, bool closeAtOnce) {
 void nativeFileSelection(WidgetRecord& field) {
   Widget box = XmCreateFileSelectionDialog(dialogParent(), const_cast<char*>("files"), nullptr, 0);
   XmString pattern = makeString(field.mask.empty() ? "*" : field.mask);
-  XtVaSetValues(box, XmNpattern, pattern, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, nullptr);
+  XmString title = makeString(popupTitle());
+  XtVaSetValues(box, XmNpattern, pattern, XmNdialogTitle, title, XmNdialogStyle,
+                XmDIALOG_FULL_APPLICATION_MODAL, nullptr);
   XmStringFree(pattern);
+  XmStringFree(title);
   XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON));
   fileChosen = false;
   XtAddCallback(box, XmNokCallback, onFileOk, dataOf(field));

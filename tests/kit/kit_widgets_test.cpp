@@ -236,7 +236,7 @@ TEST(KitWidgetsDeathTest, NoDisplayWritesOneLineToTheLogOnceItIsNamed) {
   std::filesystem::remove_all(dir);
 }
 
-// With ZELMOR_KIT_DUMP set, every finished page and every window at WGFIN leave a text file.
+// With ZELMOR_KIT_DUMP set, every finished page and every closed window leave a text file.
 TEST(KitDump, PagesAndWindowTreesGoToTheDumpDirectory) {
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("kit-dump-" + std::to_string(::getpid()));
@@ -279,6 +279,72 @@ TEST(KitDump, PagesAndWindowTreesGoToTheDumpDirectory) {
   EXPECT_NE(tree.str().find("field " + std::to_string(idValue) + " parent="), std::string::npos);
   EXPECT_NE(tree.str().find("label=\"Initial value: \" text=\"  1.400000E+01\""), std::string::npos)
       << tree.str();
+  std::filesystem::remove_all(dir);
+}
+
+std::vector<std::string> linesOfFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The dump of a window shows it as the user leaves it, and a message box carries the title of
+// the window it was opened from, or of the latest window once that is closed.
+TEST(KitDump, AWindowIsDumpedAsItStandsWhenItCloses) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kit-window-dump-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ::setenv("ZELMOR_KIT_DUMP", dir.c_str(), 1);
+  kit::test::forceHeadless(true);
+  kit::test::clearScript();
+  SWGWTH(0);  // an earlier window's width would hold for the button row
+  buildDialog();
+  SWGFOC(idOk);
+  for (const char* line : {"select #1 3", "text \"Initial value: \" 1.5E3", "toggle Fitted",
+                           "press Help", "msgbox ok", "press OK"}) {
+    kit::test::pushScript(line);
+  }
+  WGFIN();
+  MSGBOX("after the window");
+  ::unsetenv("ZELMOR_KIT_DUMP");
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(linesOfFile(files[0]),
+            (std::vector<std::string>{
+                "message \"zelmor test\" text=\"Modifying the initial parameters:||Choose ...\""}));
+  const std::string main = std::to_string(idOk - 2), row = std::to_string(idOk - 1);
+  const std::string form = std::to_string(idHelp + 1), column = std::to_string(idHelp + 2);
+  const std::string ok = std::to_string(idOk);
+  EXPECT_EQ(linesOfFile(files[1]),
+            (std::vector<std::string>{
+                "window " + main + " \"zelmor test\" pos=64,51 size=636x460 focus=" + ok +
+                    " default=" + ok,
+                "container " + main + " parent=0 layout=VERT",
+                "container " + row + " parent=" + main + " layout=HORI",
+                "ok " + ok + " parent=" + row + " label=\"OK\" chars=7",
+                "quit " + std::to_string(idQuit) + " parent=" + row + " label=\"Quit\" chars=8",
+                "button " + std::to_string(idHelp) + " parent=" + row + " label=\"Help\" chars=8",
+                "container " + form + " parent=" + main + " layout=FORM chars=8",
+                "container " + column + " parent=" + form +
+                    " layout=VERT chars=30 pos=0,0 size=596x10",
+                "list " + std::to_string(idList) + " parent=" + column +
+                    " items=3 selected=3 chars=30",
+                "  item 1 \"Parameter  1: pKw\"",
+                "  item 2 \"Parameter  2: E0\"",
+                "  item 3 \"Parameter  3: ln10RTzF\"",
+                "field " + std::to_string(idName) + " parent=" + column +
+                    " label=\"Parameter: \" text=\"pKw\" inactive chars=30",
+                "field " + std::to_string(idValue) + " parent=" + column +
+                    " label=\"Initial value: \" text=\"1.5E3\" chars=30",
+                "checkbox " + std::to_string(idFitted) + " parent=" + column +
+                    " label=\"Fitted\" off chars=30",
+            }));
+  EXPECT_EQ(linesOfFile(files[2]),
+            (std::vector<std::string>{"message \"zelmor test\" text=\"after the window\""}));
   std::filesystem::remove_all(dir);
 }
 
