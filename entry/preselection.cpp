@@ -28,9 +28,10 @@ std::string quoted(const std::string& name) {
   return "\"" + std::string(withoutTrailingBlanks(name)) + "\"";
 }
 
-// The area holds at most 11 lines and drops its oldest line when full, so a fill of 10 or 11
-// lines replaces a fill of 10 or 11 lines as a whole: no emptying is needed.
+// The area is emptied first: it holds 11 lines, so the console variant's fill of 10 would leave
+// the last line of the fill before above its own.
 void fillFileList() {
+  SWGATT(preselectionIds.idTaskText, "", "CLEAR");
   for (const std::string& line : preselectionFileLines()) SWGTXT(preselectionIds.idTaskText, line);
 }
 

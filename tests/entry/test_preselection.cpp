@@ -168,6 +168,46 @@ TEST(PreselectionWindow, the_last_of_two_picks_goes_to_the_run) {
   EXPECT_EQ(entryState.task.resFileName, taskText("/tmp/second.res"));
 }
 
+// The kit's dump of the window as it was closed: the lines of the file list.
+std::vector<std::string> dumpedFileList() {
+  std::vector<std::filesystem::path> windows;
+  for (const auto& entry : std::filesystem::directory_iterator("dump")) {
+    if (entry.path().filename().string().ends_with("-window.txt")) windows.push_back(entry.path());
+  }
+  EXPECT_EQ(windows.size(), 1u);
+  std::vector<std::string> list;
+  if (windows.empty()) return list;
+  std::ifstream in(windows.front());
+  for (std::string line; std::getline(in, line);) {
+    const std::string prefix = "  line ";
+    if (!line.starts_with(prefix)) continue;
+    std::size_t quote = line.find('"');
+    list.push_back(line.substr(quote + 1, line.size() - quote - 2));
+  }
+  return list;
+}
+
+TEST(PreselectionWindow, a_second_pick_replaces_the_whole_file_list) {
+  struct Case {
+    ProgramVariant variant;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {{ProgramVariant::Console, consoleLines("/tmp/second")},
+                        {ProgramVariant::Window, windowLines("/tmp/second")}};
+  for (const Case& c : cases) {
+    WorkingDirectory dir;
+    std::filesystem::create_directory("dump");
+    setenv("ZELMOR_KIT_DUMP", "dump", 1);
+    setUpEntry(c.variant);
+    kit::test::pushScript("file \"Change TASKNAME\" first.tid");
+    kit::test::pushScript("file \"Change TASKNAME\" /tmp/second.tid");
+    kit::test::pushScript("press OK");
+    showPreselectionWindow();
+    unsetenv("ZELMOR_KIT_DUMP");
+    EXPECT_EQ(dumpedFileList(), c.lines);
+  }
+}
+
 TEST(PreselectionWindow, the_editor_button_runs_the_command_of_configuration_line_36) {
   WorkingDirectory dir;
   std::ofstream config("zelmor.cfg");
