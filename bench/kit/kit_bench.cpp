@@ -100,7 +100,7 @@ void BM_RenderPageAtScreenSize(benchmark::State& state) {
   for (auto _ : state) {
     cairo_t* cr = cairo_create(surface);
     kit::renderPage(cr, page,
-                    kit::RenderOptions{static_cast<double>(kDrawWidth) / 2970, 1.0, true});
+                    kit::RenderOptions{static_cast<double>(kDrawWidth) / 2970});
     cairo_destroy(cr);
     cairo_surface_flush(surface);
   }
