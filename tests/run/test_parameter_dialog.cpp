@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,40 @@ TEST(ParameterDialog, help_shows_the_help_text_and_changes_nothing) {
   EXPECT_TRUE(logHas("msgbox " + std::string(kParameterDialogHelp)));
   EXPECT_EQ(kParameterDialogHelp.size(), 371u);
   EXPECT_EQ(parameterDialog.dialogSelection, 1);
+}
+
+// The kit's dump of the dialog as the user closed it, and of the Help box over it.
+TEST(ParameterDialog, is_dumped_as_it_was_left_with_a_help_box_of_its_title) {
+  run_test::WorkingDirectory directory;
+  std::filesystem::create_directory("dump");
+  setenv("ZELMOR_KIT_DUMP", "dump", 1);
+  setUpTask(3, 2);
+  for (const char* line : {"select #1 6", "toggle Fitted", "press Help", "msgbox ok", "press OK"}) {
+    kit::test::pushScript(line);
+  }
+  showParameterDialog();
+  unsetenv("ZELMOR_KIT_DUMP");
+  std::vector<std::filesystem::path> dumps;
+  for (const auto& entry : std::filesystem::directory_iterator("dump")) dumps.push_back(entry);
+  std::sort(dumps.begin(), dumps.end());
+  ASSERT_EQ(dumps.size(), 2u);
+  const std::vector<std::string> box = run_test::linesOf(run_test::readFile(dumps[0].string()));
+  ASSERT_EQ(box.size(), 1u);
+  EXPECT_TRUE(box[0].starts_with("message \"Zelmor v1.0.0a-20240101\" text=\"")) << box[0];
+  const std::vector<std::string> window = run_test::linesOf(run_test::readFile(dumps[1].string()));
+  const ParameterDialogState& d = parameterDialog;
+  const std::string column = " parent=" + std::to_string(d.idParamList - 1);
+  for (const std::string& wanted : {
+           "list " + std::to_string(d.idParamList) + column + " items=20 selected=6 chars=30",
+           std::string("  item 6 \"Parameter 18: C_base=  1.000000E-01 (fixed)\""),
+           "field " + std::to_string(d.idParamName) + column +
+               " label=\"Parameter: \" text=\"C_base\" inactive chars=30",
+           "field " + std::to_string(d.idParamValue) + column +
+               " label=\"Initial value: \" text=\"  1.000000E-01\" chars=30",
+           "checkbox " + std::to_string(d.idParamFitted) + column + " label=\"Fitted\" off chars=30",
+       }) {
+    EXPECT_NE(std::find(window.begin(), window.end(), wanted), window.end()) << wanted;
+  }
 }
 
 TEST(ParameterDialog, colon_mode_shows_no_dialog) {
