@@ -19,6 +19,11 @@ std::FILE* openInputFile(const std::string& name) {
     std::fclose(file);
     return nullptr;
   }
+  // Some editors begin a text file with the UTF-8 byte-order mark; it is no part of line 1.
+  unsigned char mark[3] = {};
+  if (std::fread(mark, 1, 3, file) != 3 || mark[0] != 0xEF || mark[1] != 0xBB || mark[2] != 0xBF) {
+    std::rewind(file);
+  }
   return file;
 }
 

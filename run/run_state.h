@@ -109,8 +109,9 @@ struct RunState {
 
 extern RunState runState;
 
-// Opens an input file of the run (zelmor.cfg, the task file) for reading; nullptr when it cannot be
-// opened or is not a file that can be read, such as a directory of that name.
+// Opens an input file of the run (zelmor.cfg, the task file) for reading, past a UTF-8 byte-order
+// mark at its start; nullptr when it cannot be opened or is not a file that can be read, such as
+// a directory of that name.
 std::FILE* openInputFile(const std::string& name);
 
 // Closes the task file and drops its reader; does nothing when it is not open.

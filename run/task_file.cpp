@@ -19,6 +19,8 @@ namespace {
 
 // A volume at or below this ends the curve: the line is a terminator, not a point.
 constexpr double kTerminatorLimit = -1e-10;
+// A terminator volume below this announces the readings to be converted.
+constexpr double kConversionLimit = -999.0;
 // A curve whose weak-acid concentration TA0 is below this holds no weak acid: the blank curve.
 constexpr double kBlankAcidLimit = 1e-10;
 
@@ -177,6 +179,13 @@ class TaskReading {
 
       if (n == kMaxPoints + 1) {
         if (atEnd) data_.terminatorVolume = -10.0;
+        // The capacity ends the data whatever this line is; say so when it held more: a point,
+        // another curve or readings to convert.
+        const bool moreData = volume > kTerminatorLimit || volume < kConversionLimit ||
+                              (volume > -9.9 && volume < -0.99);
+        if (!atEnd && moreData) {
+          writeMessage({"Too many points! Only the first", kMaxPoints, " points are read."});
+        }
         end = CurveEnd::PointCapacity;
         break;
       }

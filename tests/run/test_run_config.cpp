@@ -115,6 +115,20 @@ TEST(ReadRunConfig, reads_every_setting_of_a_full_file) {
   EXPECT_EQ(runState.rasterHeight, 700);
 }
 
+// A byte-order mark in front of line 1, as some editors write one, is passed over.
+TEST(ReadRunConfig, byte_order_mark_before_line_one_is_passed_over) {
+  WorkingDirectory dir;
+  run_test::resetRun();
+  run_test::writeFile("zelmor.cfg", "\xEF\xBB\xBF" + run_test::readFixture("reading/full.cfg"));
+  bool read = false;
+  const auto messages = messagesOf([&] { read = readRunConfig(); });
+  EXPECT_TRUE(read);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_FALSE(runState.plotSettings.reverseVideo);
+  EXPECT_EQ(runState.plotSettings.backgroundColor, 3);
+  EXPECT_EQ(runState.rasterWidth, 1000);
+}
+
 TEST(ReadRunConfig, keeps_every_default_without_a_readable_file) {
   for (const bool directoryInItsPlace : {false, true}) {
     SCOPED_TRACE(directoryInItsPlace ? "a directory named zelmor.cfg" : "no zelmor.cfg");

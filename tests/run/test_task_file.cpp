@@ -2,6 +2,7 @@
 // a curve, the sort by volume, the skip counts, the blank curve and the reading mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -338,30 +339,55 @@ TEST(ReadTaskFile, stops_taking_points_at_the_point_capacity) {
   struct Case {
     const char* name;
     int dataLines;          // points 0.001, 0.002, ... in ascending order
-    const char* afterData;  // what follows them
+    const char* afterData;  // what follows them (another curve follows that)
+    bool leftOut;           // data beyond the capacity: the message says so
+    bool endOfFile;         // the file ends after the data lines
   };
   const Case cases[] = {
-      {"a 10000th point ends all data", 10001, "-1.0 /\n"},
-      {"a terminator announcing another curve in slot 10000 ends all data", 9999, "-1.0 /\n"},
+      {"a 10000th point ends all data", 10001, "-1.0 /\n", true, false},
+      {"a terminator announcing another curve in slot 10000 ends all data", 9999, "-1.0 /\n",
+       true, false},
       {"the conversion section's announcement in slot 10000 is not taken either", 9999,
-       "-1000 /\n"},
+       "-1000 /\n", true, false},
+      {"a terminator that ends the data loses nothing", 9999, "-10 /\n", false, false},
+      {"the end of the file after 9999 points loses nothing", 9999, "", false, true},
   };
+  const std::string leftOutMessage = " Too many points! Only the first 9999 points are read.";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WorkingDirectory dir;
     std::string text = run_test::taskHeaderText() + run_test::curveHeaderText();
     for (int i = 1; i <= c.dataLines; ++i) text += std::to_string(i) + "e-3 300 1\n";
     text += c.afterData;
-    text += run_test::curveHeaderText() + "0.1 300 1\n-10 /\n";
-    ASSERT_TRUE(readTask(text));
+    if (!c.endOfFile) text += run_test::curveHeaderText() + "0.1 300 1\n-10 /\n";
+    std::vector<std::string> messages;
+    ASSERT_TRUE(readTask(text, &messages));
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), leftOutMessage), c.leftOut ? 1 : 0);
     EXPECT_EQ(data.pointCount, kMaxPoints);
     EXPECT_EQ(data.curveCount, 1);
     EXPECT_EQ(data.curveLastPoint[0], kMaxPoints);
     // The volume of the last point kept stands: no terminator was taken.
-    EXPECT_DOUBLE_EQ(data.terminatorVolume, 9.999);
+    EXPECT_DOUBLE_EQ(data.terminatorVolume, c.endOfFile ? -10.0 : 9.999);
     EXPECT_DOUBLE_EQ(data.pointVolume[kMaxPoints - 1], 9.999);
     closeTaskFile();
   }
+}
+
+// Some editors begin a file with the UTF-8 byte-order mark; line 1 is read behind it.
+TEST(ReadTaskFile, byte_order_mark_at_the_start_is_passed_over) {
+  WorkingDirectory dir;
+  const std::string task = run_test::taskHeaderText() + run_test::curveHeaderText() +
+                           "0.1 300 1\n0.2 290 1\n-10 /\n";
+  ASSERT_TRUE(readTask("\xEF\xBB\xBF" + task));
+  EXPECT_EQ(data.readingUncertainty, 0.1);
+  EXPECT_EQ(data.pointCount, 2);
+  closeTaskFile();
+  // Only the whole mark: a line 1 that begins with other bytes is a wrong value as before.
+  std::vector<std::string> messages;
+  EXPECT_FALSE(readTask("\xEF\xBB" + task, &messages));
+  EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                       " Incorrect syntax for the uncertainty of pHm or Em."),
+            1);
 }
 
 TEST(ReadTaskFile, end_of_file_after_the_last_point_ends_the_data) {
