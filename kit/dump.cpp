@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/devices.h"
 #include "kit/text.h"
 
 namespace kit {
@@ -95,24 +96,34 @@ std::vector<std::string> pageDumpLines(const Page& page) {
 
 namespace {
 
-// Dump files are numbered in the order they are written, across pages and windows.
-void writeDump(const std::vector<std::string>& lines, const std::string& suffix) {
+// Dump files are numbered in the order they are written, across pages and windows. Returns the
+// file's path without its ".txt", or an empty path when no dump is asked for.
+std::filesystem::path writeDump(const std::vector<std::string>& lines, const std::string& suffix) {
   const char* directory = std::getenv("ZELMOR_KIT_DUMP");
-  if (directory == nullptr || *directory == '\0') return;
+  if (directory == nullptr || *directory == '\0') return {};
   static int sequence = 0;
   ++sequence;
   char number[16];
   std::snprintf(number, sizeof number, "%03d", sequence);
-  std::ofstream out(std::filesystem::path(directory) /
-                    (std::string("dump-") + number + "-" + suffix + ".txt"));
+  const std::filesystem::path stem =
+      std::filesystem::path(directory) / (std::string("dump-") + number + "-" + suffix);
+  std::ofstream out(stem.string() + ".txt");
   for (const std::string& line : lines) out << line << '\n';
+  return stem;
 }
 
 }  // namespace
 
 void dumpPageIfAsked(const Page& page, std::string_view event) {
   if (std::getenv("ZELMOR_KIT_DUMP") == nullptr) return;
-  writeDump(pageDumpLines(page), "page-" + page.device + "-" + std::string(event));
+  const std::filesystem::path stem =
+      writeDump(pageDumpLines(page), "page-" + page.device + "-" + std::string(event));
+  // A file page is also kept as PDF: the picture every other format is measured against.
+  if (stem.empty() || page.device == "CONS") return;
+  DeviceSettings pdf;
+  pdf.device = "PDF";
+  pdf.file = stem.string() + ".pdf";
+  writeDeviceFile(page, pdf, [](std::string_view) {});
 }
 
 void dumpLinesIfAsked(const std::vector<std::string>& lines, std::string_view name) {

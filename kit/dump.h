@@ -14,7 +14,7 @@ namespace kit {
 std::vector<std::string> pageDumpLines(const Page& page);
 
 // Writes the page into the dump directory, when one is named; `event` ("DISFIN", "SENDBF")
-// becomes part of the file name.
+// becomes part of the file name. A page of a file device is written as PDF besides.
 void dumpPageIfAsked(const Page& page, std::string_view event);
 
 // Writes text lines (a widget window's tree) into the dump directory, when one is named.

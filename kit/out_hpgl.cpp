@@ -113,8 +113,11 @@ class HpglWriter {
   }
 
   // The area of a polygon in polygon mode: the pen moves to the first corner before PM0, so
-  // that the corner belongs to the polygon, and FP fills it with the selected pen.
+  // that the corner belongs to the polygon, and FP fills it with the selected pen. The pen is a
+  // hairline, because readers that trace the area's edge with it would otherwise widen the area
+  // (a symbol drawn after a thick curve grew by the curve's width).
   void fillArea(const std::vector<Point>& points) {
+    setWidth(kHairlinePageUnits);
     moveTo(points[0]);
     out_ += "PM0;";
     drawThrough(points, 1, false);

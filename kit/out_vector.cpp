@@ -16,8 +16,10 @@ namespace kit {
 
 namespace {
 
-constexpr double kA4LongPoints = 297.0 / 25.4 * 72.0;
-constexpr double kA4ShortPoints = 210.0 / 25.4 * 72.0;
+// A4 in whole points, as PostScript printers name it: cairo turns its y axis about the paper's
+// height rounded up, so a fractional height would move the page off the paper's centre.
+constexpr double kA4LongPoints = 842;
+constexpr double kA4ShortPoints = 595;
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);

@@ -65,6 +65,9 @@ class WmfWriter {
     record(kSetMapMode, {kAnisotropic});
     record(kSetPolyFillMode, {kAlternateFill});
     record(kSetTextAlign, {kAlignBaselineLeft});
+    // The page's background first: readers that size the picture by what it draws (libwmf)
+    // then show the whole page, as the header's bounding box says, and not just its drawing.
+    emit(Fill{page_.background});
     for (const Primitive& primitive : page_.primitives) {
       std::visit([this](const auto& p) { emit(p); }, primitive);
     }
@@ -229,28 +232,36 @@ class WmfWriter {
   }
 
   // A text is written in pieces: Latin-1 characters in the run's face, Greek letters in the
-  // Symbol font by their Latin keys; each piece starts where the run's font advances to.
+  // Symbol font by their Latin keys; each piece starts where the run's font advances to. Every
+  // character carries its advance as the kit measured it, so a reader whose fonts measure
+  // differently still places each glyph where the kit did.
   void emit(const TextRun& run) {
     if (run.size <= 0) return;
     const std::vector<char32_t> chars = decodeUtf8(run.text);
     const double radians = run.angle * 3.14159265358979323846 / 180.0;
+    std::string measured;  // the run up to the current character, UTF-8
     double advance = 0;
     std::size_t i = 0;
     setBackgroundMode(kTransparentBackground);
     setTextColor(run.color);
     while (i < chars.size()) {
       const bool greek = greekKey(chars[i]) != 0;
+      const double x = run.origin.x + advance * std::cos(radians);
+      const double y = run.origin.y + advance * std::sin(radians);
       std::string bytes;
-      std::string utf8;
+      std::vector<std::uint16_t> widths;
+      // Widths are differences of rounded positions, so rounding never adds up along the run.
+      long placed = std::lround(advance);
       for (; i < chars.size() && (greekKey(chars[i]) != 0) == greek; ++i) {
         const char32_t c = chars[i];
         bytes += greek                                               ? greekKey(c)
                  : (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0xFF) ? '?'
                                                                      : static_cast<char>(c);
-        appendUtf8(utf8, c);
+        appendUtf8(measured, c);
+        advance = textAdvance(measured, run.font, run.size);
+        widths.push_back(word(std::lround(advance) - placed));
+        placed = std::lround(advance);
       }
-      const double x = run.origin.x + advance * std::cos(radians);
-      const double y = run.origin.y + advance * std::sin(radians);
       useFont({run.font, std::lround(run.size), std::lround(run.angle * 10),
                greek ? kSymbolCharset : kAnsiCharset});
       std::vector<std::uint16_t> params{static_cast<std::uint16_t>(coordinate(page_.height - y)),
@@ -261,8 +272,8 @@ class WmfWriter {
         params.push_back(word(static_cast<unsigned char>(bytes[k]) |
                               (static_cast<unsigned char>(bytes[k + 1]) << 8)));
       }
+      params.insert(params.end(), widths.begin(), widths.end());
       record(kExtTextOut, params);
-      advance += textAdvance(utf8, run.font, run.size);
     }
   }
 

@@ -212,6 +212,11 @@ WmfPlot readWmf(const std::string& bytes) {
         const unsigned options = r.u16(params + 6);
         const std::size_t string = params + 8 + ((options & 0x0006) ? 8 : 0);
         t.bytes = bytes.substr(string, length);
+        // The character advances follow the string (padded to whole words), when present.
+        const std::size_t widths = string + length + (length % 2);
+        if (widths + 2 * length <= pos + 2 * size) {
+          for (int k = 0; k < length; ++k) t.dx.push_back(r.s16(widths + 2 * k));
+        }
         t.font = font;
         t.color = textColor;
         t.backgroundMode = backgroundMode;

@@ -62,6 +62,7 @@ struct WmfShape {
 struct WmfText {
   PlotPoint at;
   std::string bytes;
+  std::vector<int> dx;  // each character's advance, when the record gives them
   WmfFont font;
   std::uint32_t color = 0;
   int backgroundMode = 0;

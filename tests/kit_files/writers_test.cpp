@@ -418,25 +418,40 @@ TEST(WmfWriter, flips_y_and_keeps_page_units) {
     EXPECT_EQ(plot.polylines[i].pen.color, lines[i].colorRef) << i;
     EXPECT_EQ(plot.polylines[i].pen.width, lines[i].width) << i;
   }
-  ASSERT_EQ(plot.polygons.size(), 1u);
-  EXPECT_EQ(plot.polygons[0].points, (std::vector<PlotPoint>{{100, 400}, {200, 400}, {150, 300}}));
-  EXPECT_EQ(plot.polygons[0].brushColor, 0x00AA00u);
-  EXPECT_EQ(plot.polygons[0].pen.style, 5);  // no outline
+  // The page's background comes first and covers the page.
+  ASSERT_EQ(plot.polygons.size(), 2u);
+  EXPECT_EQ(plot.polygons[0].points,
+            (std::vector<PlotPoint>{{0, 500}, {1000, 500}, {1000, 0}, {0, 0}}));
+  EXPECT_EQ(plot.polygons[0].brushColor, 0xFFFFFFu);
+  EXPECT_EQ(plot.polygons[1].points, (std::vector<PlotPoint>{{100, 400}, {200, 400}, {150, 300}}));
+  EXPECT_EQ(plot.polygons[1].brushColor, 0x00AA00u);
+  EXPECT_EQ(plot.polygons[1].pen.style, 5);  // no outline
 
+  // Each character's advance as the kit measured it, rounded so that the sum stays on the
+  // measured end: A and V at 50 units are 33.35 each (33, then 66.7 - 33 = 34).
   struct TextCase {
     std::string bytes;
+    std::vector<int> dx;
     PlotPoint at;
     int height, escapement, charset;
     std::string face;
   } texts[] = {
-      {"AV", {100, 300}, -50, 900, 0, "Arial"},
-      {"lg", {100, 300}, -100, 0, 0, "Arial"},
+      {"AV", {33, 34}, {100, 300}, -50, 900, 0, "Arial"},
+      {"lg", {22, 56}, {100, 300}, -100, 0, 0, "Arial"},
       // After "lg", 0.778 em on: beta in the Symbol font, by its key.
-      {"b", {178, 300}, -100, 0, 2, "Symbol"},
+      {"b", {}, {178, 300}, -100, 0, 2, "Symbol"},
   };
   ASSERT_EQ(plot.texts.size(), std::size(texts));
   for (std::size_t i = 0; i < std::size(texts); ++i) {
     EXPECT_EQ(plot.texts[i].bytes, texts[i].bytes) << i;
+    if (texts[i].dx.empty()) {
+      // The fallback face's beta: about half an em.
+      ASSERT_EQ(plot.texts[i].dx.size(), 1u);
+      EXPECT_GT(plot.texts[i].dx[0], 40);
+      EXPECT_LT(plot.texts[i].dx[0], 70);
+    } else {
+      EXPECT_EQ(plot.texts[i].dx, texts[i].dx) << i;
+    }
     EXPECT_EQ(plot.texts[i].at, texts[i].at) << i;
     EXPECT_EQ(plot.texts[i].font.height, texts[i].height) << i;
     EXPECT_EQ(plot.texts[i].font.escapement, texts[i].escapement) << i;

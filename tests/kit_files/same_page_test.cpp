@@ -1,0 +1,428 @@
+// The same page in every format: the calibration example's plot with its results block, written
+// by the program in each of the twelve plot-file formats, drawn by the format's independent
+// reader at the default raster scale (853 pixels for the page's 2970 units) and held against
+// the PDF of that very page, which the kit's page dump writes besides. Two measures: the share
+// of pixels that differ after a small blur, and the measured points of the main panel, which
+// must each show as a blob of their colour at their page position, wider than the fitted curve
+// that runs through them. The pictures are kept in the build tree (rendered/same_page/).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plot_readers.h"
+
+#ifndef ZELMOR_RENDERED_DIR
+#define ZELMOR_RENDERED_DIR "rendered"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pixels per page unit of every picture: the default raster size's.
+constexpr double kScale = 853.0 / 2970.0;
+// A4 in whole points, the PostScript paper on which the kit centres its "PS4L" page.
+constexpr double kA4WidthPoints = 842, kA4HeightPoints = 595;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Command {
+  int status = -1;
+  std::string out;
+};
+
+Command run(const fs::path& dir, const std::string& command) {
+  const fs::path log = dir / "command.log";
+  const std::string line =
+      "cd '" + dir.string() + "' && (" + command + ") >'" + log.string() + "' 2>&1";
+  Command result;
+  const int status = std::system(line.c_str());
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = readFile(log);
+  return result;
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return text;
+}
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<double> rgb;  // 0..255, three a pixel, rows from the top
+
+  double at(int x, int y, int c) const {
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c];
+  }
+  // Bilinear, at pixel-centre coordinates (the centre of the top left pixel is 0.5, 0.5).
+  double sample(double x, double y, int c) const {
+    x -= 0.5;
+    y -= 0.5;
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const double fx = x - x0, fy = y - y0;
+    return (1 - fx) * (1 - fy) * at(x0, y0, c) + fx * (1 - fy) * at(x0 + 1, y0, c) +
+           (1 - fx) * fy * at(x0, y0 + 1, c) + fx * fy * at(x0 + 1, y0 + 1, c);
+  }
+};
+
+// Any picture ImageMagick reads, flattened on white, as 8-bit RGB.
+Image loadPicture(const fs::path& dir, const std::string& file) {
+  Image image;
+  const Command convert = run(dir, "convert '" + file +
+                                   "' -background white -alpha remove -alpha off -depth 8 "
+                                   "picture.ppm");
+  if (convert.status != 0) return image;
+  const std::string bytes = readFile(dir / "picture.ppm");
+  std::istringstream in(bytes);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> image.width >> image.height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255) return {};
+  const std::size_t start = static_cast<std::size_t>(in.tellg());
+  const std::size_t count = static_cast<std::size_t>(image.width) * image.height * 3;
+  if (bytes.size() < start + count) return {};
+  image.rgb.resize(count);
+  for (std::size_t i = 0; i < count; ++i) image.rgb[i] = static_cast<unsigned char>(bytes[start + i]);
+  return image;
+}
+
+// Three passes of a 3 x 3 box: close to a Gaussian of one pixel, enough to forgive the readers'
+// different ways of placing an edge inside a pixel.
+Image blurred(const Image& image) {
+  Image out = image;
+  for (int pass = 0; pass < 3; ++pass) {
+    const Image in = out;
+    for (int y = 0; y < in.height; ++y) {
+      for (int x = 0; x < in.width; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          double sum = 0;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) sum += in.at(x + dx, y + dy, c);
+          out.rgb[(static_cast<std::size_t>(y) * in.width + x) * 3 + c] = sum / 9;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// The share of pixels whose colour differs by more than a tenth of the scale in some channel.
+double differingShare(const Image& a, const Image& b) {
+  const Image ba = blurred(a), bb = blurred(b);
+  std::size_t differing = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      double most = 0;
+      for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(ba.at(x, y, c) - bb.at(x, y, c)));
+      if (most > 24) ++differing;
+    }
+  }
+  return static_cast<double>(differing) / (static_cast<double>(a.width) * a.height);
+}
+
+struct Symbol {
+  double x = 0, y = 0;  // centre, page units
+  double radius = 0;
+  std::uint32_t rgb = 0;
+};
+
+struct DumpedPage {
+  int width = 0, height = 0;
+  std::vector<Symbol> mainSymbols;  // in the order drawn: curve by curve, point by point
+};
+
+// The page as the kit's dump recorded it: its size, and the filled symbols of the main panel,
+// the polygons clipped to the axis system at (250, 155).
+DumpedPage readDump(const fs::path& file) {
+  DumpedPage page;
+  std::istringstream in(readFile(file));
+  std::string line;
+  const std::regex header("^page w=([0-9]+) h=([0-9]+)");
+  const std::regex polygon("^polygon rgb=([0-9a-f]{6}) clip=250,155,[0-9]+,[0-9]+ pts=(.*)$");
+  const std::regex point("(-?[0-9]+),(-?[0-9]+)");
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (std::regex_search(line, m, header)) {
+      page.width = std::stoi(m[1]);
+      page.height = std::stoi(m[2]);
+    } else if (std::regex_match(line, m, polygon)) {
+      Symbol symbol;
+      symbol.rgb = std::stoul(m[1], nullptr, 16);
+      const std::string points = m[2];
+      std::vector<std::pair<double, double>> corners;
+      for (auto it = std::sregex_iterator(points.begin(), points.end(), point);
+           it != std::sregex_iterator(); ++it) {
+        corners.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+      }
+      for (const auto& [x, y] : corners) {
+        symbol.x += x / corners.size();
+        symbol.y += y / corners.size();
+      }
+      for (const auto& [x, y] : corners)
+        symbol.radius = std::max(symbol.radius, std::hypot(x - symbol.x, y - symbol.y));
+      page.mainSymbols.push_back(symbol);
+    }
+  }
+  return page;
+}
+
+// How near a pixel is to a colour: 1 at the colour, 0 at the white background's distance or
+// farther.
+double closeness(const Image& image, double px, double py, std::uint32_t rgb) {
+  const double target[3] = {double(rgb >> 16), double((rgb >> 8) & 0xFF), double(rgb & 0xFF)};
+  double distance = 0, span = 0;
+  for (int c = 0; c < 3; ++c) {
+    const double d = image.sample(px, py, c) - target[c];
+    distance += d * d;
+    span += (255 - target[c]) * (255 - target[c]);
+  }
+  return std::max(0.0, 1 - std::sqrt(distance / span));
+}
+
+struct SymbolCount {
+  int total = 0;
+  int found = 0;    // the symbol's colour at its centre
+  int visible = 0;  // and, across the curve, a blob wider than the curve between two points
+};
+
+// Each symbol between two neighbours of its own curve is probed across the curve, at 0.8 of its
+// radius on both sides; halfway to the next point, the same probes meet only the curve. A symbol
+// that the curve buries shows no difference.
+SymbolCount countSymbols(const Image& image, const DumpedPage& page, double offsetX,
+                         double offsetY) {
+  SymbolCount count;
+  const auto& s = page.mainSymbols;
+  auto pixelX = [&](double x) { return offsetX + x * kScale; };
+  auto pixelY = [&](double y) { return offsetY + (page.height - y) * kScale; };
+  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+    if (s[i - 1].rgb != s[i].rgb || s[i + 1].rgb != s[i].rgb) continue;
+    const double dx = s[i + 1].x - s[i - 1].x, dy = s[i + 1].y - s[i - 1].y;
+    const double length = std::hypot(dx, dy);
+    const double gap = std::hypot(s[i + 1].x - s[i].x, s[i + 1].y - s[i].y);
+    // Probes halfway must stay clear of both neighbours.
+    if (length == 0 || gap < 2.5 * s[i].radius) continue;
+    ++count.total;
+    const double nx = -dy / length, ny = dx / length, reach = 0.8 * s[i].radius;
+    auto across = [&](double x, double y) {
+      return std::min(closeness(image, pixelX(x + nx * reach), pixelY(y + ny * reach), s[i].rgb),
+                      closeness(image, pixelX(x - nx * reach), pixelY(y - ny * reach), s[i].rgb));
+    };
+    if (closeness(image, pixelX(s[i].x), pixelY(s[i].y), s[i].rgb) < 0.5) continue;
+    ++count.found;
+    const double atPoint = across(s[i].x, s[i].y);
+    const double halfway = across((s[i].x + s[i + 1].x) / 2, (s[i].y + s[i + 1].y) / 2);
+    if (atPoint > 0.4 && atPoint - halfway > 0.2) ++count.visible;
+  }
+  return count;
+}
+
+struct Written {
+  fs::path dir;
+  std::string file;  // the plot file's name inside dir
+  DumpedPage page;
+  int width = 0, height = 0;  // the pictures' size in pixels
+};
+
+using Renderer = std::function<std::string(const Written&)>;  // returns the picture's file
+
+struct FormatCase {
+  const char* name;
+  char key;  // the plot window's key for the format
+  const char* device;
+  Renderer render;
+  double bound;  // the largest share of differing pixels allowed
+};
+
+std::string size(const Written& w) {
+  return std::to_string(w.width) + "x" + std::to_string(w.height);
+}
+
+// gs on a fixed page of the picture's size, its origin moved by (x, y) points. gs widens thin
+// strokes by default so that they survive at low resolutions; that is switched off, so that it
+// draws the lines as wide as they are, like the other readers.
+std::string renderWithGs(const Written& w, double x, double y) {
+  run(w.dir, "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -dTextAlphaBits=4 "
+             "-dGraphicsAlphaBits=4 -r" + number(kScale * 254) + " -g" + size(w) +
+             " -dFIXEDMEDIA -o reader.png -c '<</Install {" + number(x) + " " + number(y) +
+             " translate false setstrokeadjust 0 0 .setfilladjust2}>> setpagedevice' -f " +
+             w.file);
+  return "reader.png";
+}
+
+std::string renderPostScript(const Written& w) {
+  // The paper is shifted so that the kit's page, centred on it, fills the picture.
+  const double pageWidthPt = w.page.width * 72.0 / 254, pageHeightPt = w.page.height * 72.0 / 254;
+  return renderWithGs(w, -(kA4WidthPoints - pageWidthPt) / 2,
+                      -(kA4HeightPoints - pageHeightPt) / 2);
+}
+
+std::string renderEps(const Written& w) {
+  return renderWithGs(w, 0, 0);
+}
+
+std::string renderPdf(const Written& w) {
+  run(w.dir, "pdftoppm -png -singlefile -scale-to-x " + std::to_string(w.width) +
+                 " -scale-to-y " + std::to_string(w.height) + " " + w.file + " reader");
+  return "reader.png";
+}
+
+std::string renderSvg(const Written& w) {
+  run(w.dir, "rsvg-convert -b white -w " + std::to_string(w.width) + " -h " +
+                 std::to_string(w.height) + " -o reader.png " + w.file);
+  return "reader.png";
+}
+
+std::string renderHpgl(const Written& w) {
+  // The plotter's range is fixed to the page (4 plotter units a page unit) and drawn at four
+  // times the picture's resolution; hp2xx adds a margin of half its widest pen around the page,
+  // which is cut off before the picture is brought to its size.
+  constexpr int kDpi = 292;
+  const double widthMm = w.page.width / 10.0, heightMm = w.page.height / 10.0;
+  const long dotsWide = std::lround(widthMm / 25.4 * kDpi), dotsHigh = std::lround(heightMm / 25.4 * kDpi);
+  run(w.dir, "hp2xx -q -m png -f hpgl.png -x 0 -X " + std::to_string(w.page.width * 4) +
+                 " -y 0 -Y " + std::to_string(w.page.height * 4) + " -w " + number(widthMm) +
+                 " -h " + number(heightMm) + " -d " + std::to_string(kDpi) + " " + w.file +
+                 " && convert hpgl.png -gravity center -crop " + std::to_string(dotsWide) + "x" +
+                 std::to_string(dotsHigh) + "+0+0 +repage -resize " + size(w) + "! reader.png");
+  return "reader.png";
+}
+
+std::string renderWmf(const Written& w) {
+  // wmf2svg writes Latin-1 and leaves the fill of polylines to SVG's default, black.
+  run(w.dir, "wmf2svg -o wmf.svg " + w.file +
+                 " && iconv -f latin1 -t utf-8 wmf.svg | sed 's/<polyline /<polyline fill=\"none\" /'"
+                 " >wmf8.svg && rsvg-convert -b white -w " + std::to_string(w.width) + " -h " +
+                 std::to_string(w.height) + " -o reader.png wmf8.svg");
+  return "reader.png";
+}
+
+std::string renderJava(const Written& w) {
+  run(w.dir, "cp " + w.file + " ZelmorPlot.java && javac -d classes ZelmorPlot.java && "
+             "java -Djava.awt.headless=true -cp classes ZelmorPlot -png reader.png " +
+             std::to_string(w.width));
+  return "reader.png";
+}
+
+std::string asItIs(const Written& w) {
+  return w.file;
+}
+
+// Bounds: about one and a half to two times what a good page measured (PostScript 0.007, EPS
+// 0.006, HPGL 0.059, SVG 0.004, Java 0.010, WMF 0.006, the raster formats 0.006), so that a
+// reader's own way with fonts and edges passes and a page drawn out of proportion does not (the
+// PNG with curves three pixels wide measured 0.048). HPGL's reader draws without antialiasing
+// and sets the texts in its own stroke font.
+const FormatCase kFormats[] = {
+    {"ps", 's', "PS", renderPostScript, 0.015}, {"eps", 'e', "EPS", renderEps, 0.012},
+    {"pdf", 'p', "PDF", renderPdf, 0.001},      {"hpgl", 'h', "HPGL", renderHpgl, 0.09},
+    {"svg", 'v', "SVG", renderSvg, 0.01},       {"java", 'j', "JAVA", renderJava, 0.02},
+    {"wmf", 'w', "WMF", renderWmf, 0.012},      {"tiff", 't', "TIFF", asItIs, 0.012},
+    {"png", 'n', "PNG", asItIs, 0.012},         {"ppm", 'm', "PPM", asItIs, 0.012},
+    {"bmp", 'b', "BMP", asItIs, 0.012},         {"gif", 'g', "GIF", asItIs, 0.012},
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+void keep(const fs::path& picture, const std::string& name) {
+  const fs::path dir = fs::path(ZELMOR_RENDERED_DIR) / "same_page";
+  fs::create_directories(dir);
+  fs::copy_file(picture, dir / name, fs::copy_options::overwrite_existing);
+}
+
+class SamePage : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(SamePage, the_format_shows_the_pdf_picture_with_every_measured_point) {
+  const FormatCase& c = GetParam();
+  std::string pattern = (fs::temp_directory_path() / "zelmor-same-XXXXXX").string();
+  Written w;
+  w.dir = mkdtemp(pattern.data());
+  fs::create_directories(w.dir / "dump");
+  fs::copy_file(fs::path(ZELMOR_EXAMPLES) / "calib_mv.tid", w.dir / "calib_mv.tid");
+  std::ofstream(w.dir / "script.txt") << "type " << c.key << "\n";
+  const Command zelmort = run(w.dir, "env -u DISPLAY ZELMOR_KIT_DUMP='" + (w.dir / "dump").string() +
+                                     "' ZELMOR_KIT_SCRIPT=script.txt '" ZELMORT_PATH
+                                     "' calib_mv -x");
+  ASSERT_EQ(zelmort.status, 0) << zelmort.out;
+  // The dump of the file page and its PDF.
+  fs::path dumpText, dumpPdf;
+  for (const auto& entry : fs::directory_iterator(w.dir / "dump")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(std::string("-page-") + c.device + "-DISFIN") == std::string::npos) continue;
+    (entry.path().extension() == ".pdf" ? dumpPdf : dumpText) = entry.path();
+  }
+  ASSERT_FALSE(dumpText.empty());
+  ASSERT_FALSE(dumpPdf.empty());
+  w.page = readDump(dumpText);
+  for (const auto& entry : fs::directory_iterator(w.dir)) {
+    if (entry.path().stem() == "calib_mv" && entry.path().extension() != ".tid" &&
+        fs::is_regular_file(entry.path()) &&
+        std::string(".cin.res.crv.phv").find(entry.path().extension().string()) ==
+            std::string::npos) {
+      w.file = entry.path().filename().string();
+    }
+  }
+  ASSERT_FALSE(w.file.empty());
+  ASSERT_GT(w.page.mainSymbols.size(), 100u);
+  w.width = static_cast<int>(std::lround(w.page.width * kScale));
+  w.height = static_cast<int>(std::lround(w.page.height * kScale));
+
+  const Command reference = run(w.dir, "pdftoppm -png -singlefile -scale-to-x " +
+                                       std::to_string(w.width) + " -scale-to-y " +
+                                       std::to_string(w.height) + " '" + dumpPdf.string() +
+                                       "' reference");
+  ASSERT_EQ(reference.status, 0) << reference.out;
+  const Image pdf = loadPicture(w.dir, "reference.png");
+  ASSERT_EQ(pdf.width, w.width);
+  ASSERT_EQ(pdf.height, w.height);
+
+  const std::string rendered = c.render(w);
+  ASSERT_TRUE(fs::exists(w.dir / rendered)) << readFile(w.dir / "command.log");
+  const Image picture = loadPicture(w.dir, rendered);
+  ASSERT_EQ(picture.width, w.width) << rendered;
+  ASSERT_EQ(picture.height, w.height) << rendered;
+  keep(w.dir / rendered, std::string(c.name) + ".png");
+  keep(w.dir / "reference.png", std::string(c.name) + "-pdf.png");
+
+  const double share = differingShare(picture, pdf);
+  RecordProperty("differing_share", number(share));
+  std::printf("%s: %.4f of the pixels differ from the PDF's\n", c.name, share);
+  EXPECT_LT(share, c.bound);
+
+  const SymbolCount inPdf = countSymbols(pdf, w.page, 0, 0);
+  const SymbolCount inFormat = countSymbols(picture, w.page, 0, 0);
+  std::printf("%s: of %d points, %d found and %d visible (PDF: %d and %d)\n", c.name,
+              inFormat.total, inFormat.found, inFormat.visible, inPdf.found, inPdf.visible);
+  ASSERT_GT(inPdf.total, 100);
+  EXPECT_GE(inPdf.visible, 0.8 * inPdf.total);
+  EXPECT_GE(inFormat.found, 0.95 * inFormat.total);
+  EXPECT_GE(inFormat.visible, 0.9 * inPdf.visible);
+  fs::remove_all(w.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, SamePage, ::testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
