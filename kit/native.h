@@ -28,7 +28,9 @@ void nativeShowLines(WidgetRecord& widget);
 void nativeReadText(WidgetRecord& widget);
 
 bool nativeWindowGeometry(const WindowRecord& window, Geometry& shown);
-bool nativeWidgetGeometry(const WidgetRecord& widget, Geometry& shown);
+// A widget's geometry relative to its window: the whole widget (a labelled field with its label, a
+// list with its scroll bars), or with `ownPart` only the part that shows the record (the field).
+bool nativeWidgetGeometry(const WidgetRecord& widget, bool ownPart, Geometry& shown);
 
 // Handles one event, waiting for it when none is queued.
 void nativeProcessEvent();

@@ -346,8 +346,8 @@ std::string placementText(const Placement& place) {
   return text;
 }
 
-std::string geometryText(const Geometry& shown) {
-  return " geometry=" + std::to_string(shown.width) + "x" + std::to_string(shown.height) + "+" +
+std::string geometryText(const char* name, const Geometry& shown) {
+  return std::string(" ") + name + "=" + std::to_string(shown.width) + "x" + std::to_string(shown.height) + "+" +
          std::to_string(shown.x) + "+" + std::to_string(shown.y);
 }
 
@@ -373,7 +373,7 @@ std::vector<std::string> windowDumpLines() {
   std::string head = "window " + std::to_string(window.root) + " \"" + window.title + "\"" +
                      placementText(window.placement);
   Geometry shown;
-  if (nativeAvailable() && nativeWindowGeometry(window, shown)) head += geometryText(shown);
+  if (nativeAvailable() && nativeWindowGeometry(window, shown)) head += geometryText("geometry", shown);
   head += " focus=" + std::to_string(window.focus) +
           " default=" + std::to_string(window.defaultButton);
   lines.push_back(head);
@@ -387,7 +387,12 @@ std::vector<std::string> windowDumpLines() {
     }
     if (widget.widthChars > 0) line += " chars=" + std::to_string(widget.widthChars);
     line += placementText(widget.placement);
-    if (widget.native != nullptr && nativeWidgetGeometry(widget, shown)) line += geometryText(shown);
+    if (widget.native != nullptr && nativeWidgetGeometry(widget, false, shown)) {
+      line += geometryText("geometry", shown);
+      if (widget.kind == WidgetKind::TextField && nativeWidgetGeometry(widget, true, shown)) {
+        line += geometryText("field", shown);
+      }
+    }
     lines.push_back(line);
     for (std::size_t i = 0; i < widget.items.size(); ++i) {
       lines.push_back(quotedIndex("item", i, widget.items[i]));

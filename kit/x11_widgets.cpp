@@ -749,9 +749,9 @@ bool nativeWindowGeometry(const WindowRecord&, Geometry& shown) {
   return true;
 }
 
-bool nativeWidgetGeometry(const WidgetRecord& widget, Geometry& shown) {
+bool nativeWidgetGeometry(const WidgetRecord& widget, bool ownPart, Geometry& shown) {
   auto found = outerOf.find(widget.id);
-  Widget w = found != outerOf.end() ? found->second : nativeOf(widget);
+  Widget w = !ownPart && found != outerOf.end() ? found->second : nativeOf(widget);
   if (w == nullptr || parts.shell == nullptr || !XtIsRealized(w) || !XtIsRealized(parts.shell))
     return false;
   Window child = 0;

@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,31 @@ TEST(KitWindows, FileFieldIsAsWideAsTheCharactersAskedFor) {
   double average = XmStringWidth(table, sample) / 52.0;
   XmStringFree(sample);
   EXPECT_GE(width, 38 * average);
+  SENDOK();
+  WGFIN();
+}
+
+// A message box is titled like the window it is opened from, not by the toolkit's widget name.
+TEST(KitWindows, MessageBoxCarriesTheTitleOfItsWindow) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+  alarm(30);
+  buildDialog();
+  REAWGT();
+  std::string windows = std::string(KIT_TEST_OUTPUT_DIR) + "/kit_message_windows.txt";
+  std::remove(windows.c_str());
+  int centreX = 0, centreY = 0;
+  centreOf(idOk - 2, centreX, centreY);  // the window's main container; the box opens centred
+  std::string line = "(sleep 0.6; xwininfo -root -children > " + windows +
+                     "; xdotool mousemove " + std::to_string(centreX) + " " +
+                     std::to_string(centreY) + " key Return) >/dev/null 2>&1 &";
+  ASSERT_EQ(std::system(line.c_str()), 0);
+  MSGBOX("Modifying the initial parameters:|Choose ...");
+  alarm(0);
+  std::ifstream in(windows);
+  std::stringstream listing;
+  listing << in.rdbuf();
+  EXPECT_NE(listing.str().find("\"kit window test\": (\"message_popup\""), std::string::npos)
+      << listing.str();
   SENDOK();
   WGFIN();
 }
