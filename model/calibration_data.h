@@ -163,6 +163,10 @@ struct CalibrationData {
   double carbonateBeta[2];                // 10^lgB1_CO3, 10^lgB2_CO3
   double acidBeta[kMaxProtonationSteps];  // 10^lgBj_A for j <= n, else 0
   double relativeStep;  // relative step of the model's forward difference quotients (1e-9)
+  // The least magnitude a volume difference step is taken from: a tenth of the smallest nonzero
+  // measured volume among the points whose volume is corrected; 0 when there is none.
+  // Settled before a fit by settleVolumeStepFloor (model/titration_model.h).
+  double volumeStepFloor;
 };
 
 // The single instance of the process. Every value is zero at process start except paramName,

@@ -16,6 +16,7 @@
 // performs exactly the operations of a solve on its own.
 #include "model/titration_model.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -107,6 +108,16 @@ void rememberRoot(int point, int stepCount, const Balance& b) {
   r.balance = b;
 }
 
+// Strong acid and base only: the positive root of h*h - THt*h - Kw = 0. Where the base is in
+// excess (THt < 0) the sum THt + r would cancel to a few digits (r is close to -THt) and take
+// every difference quotient of the point down with it; the product of the two roots, -Kw, gives
+// the same root from the difference r - THt, which cannot cancel.
+double waterQuadraticRoot(double totalProtons, double kw) {
+  const double r = std::sqrt(totalProtons * totalProtons + 4.0 * kw);
+  if (totalProtons >= 0.0) return (totalProtons + r) * 0.5;
+  return (2.0 * kw) / (r - totalProtons);
+}
+
 // Several balances are bisected side by side, `lanesPerVector` to a vector: their passes are
 // independent, and every lane performs exactly the IEEE operations of a lone bisection
 // (element-wise addition, multiplication, division and comparison round and decide as their
@@ -160,8 +171,7 @@ template <int lanesPerVector>
       const int index = next++;
       if (b.solved) continue;
       if (b.closedForm) {
-        // Strong acid and base only: the root of h*h - THt*h - Kw = 0.
-        b.h = (b.totalProtons + std::sqrt(b.totalProtons * b.totalProtons + 4.0 * b.kw)) * 0.5;
+        b.h = waterQuadraticRoot(b.totalProtons, b.kw);
         continue;
       }
       owner[l] = index;
@@ -445,6 +455,15 @@ double protonationDegree(double h, const double* beta, int count) {
   return h * b / (1.0 + h * a);
 }
 
+void settleVolumeStepFloor() {
+  CalibrationData& d = calibrationData;
+  SmallestMagnitude measured;
+  for (int i = 1; i <= d.pointCount; ++i) {
+    if (d.volumeFree[i - 1] != 0) measured.take(d.pointVolume[i - 1]);
+  }
+  d.volumeStepFloor = measured.tenth();
+}
+
 double predictReading(double volume, int curve, int point) {
   assert(curve >= 1 && curve <= kMaxCurves);
   assert(point >= 1 && point <= kPointCapacity);
@@ -488,6 +507,14 @@ void titrationModel(int n, int /*m*/, int np, int nq, int ldn, int ldm, int ldnp
     anyVolumeScale.take(xplusd[i - 1]);
   }
   const double zeroVolumeScale = anyVolumeFree ? freeVolumeScale.tenth() : anyVolumeScale.tenth();
+  // A volume's difference step is taken from its magnitude, but never from less than the floor
+  // of the task's measured volumes: a point measured at 0 that the fit has moved to 1e-10 cm3
+  // would otherwise get a step whose change of the reading is lost in rounding, and its
+  // correction would stay frozen. Without measured volumes the scale of this call serves.
+  const double volumeStepBase = d.volumeStepFloor > 0.0 ? d.volumeStepFloor : zeroVolumeScale;
+  auto volumeStep = [&](double volume) {
+    return std::max(std::fabs(volume), volumeStepBase) * d.relativeStep;
+  };
 
   for (int j = 1; j <= kParameterCount; ++j) d.modelParam[j - 1] = beta[j - 1];
   const int stepCount = clampedStepCount();
@@ -584,8 +611,7 @@ void titrationModel(int n, int /*m*/, int np, int nq, int ldn, int ldm, int ldnp
         }
         volumeBalance[b] = kNoBalance;
         if (wantJacobianD) {
-          const double step =
-              (volume == 0.0 ? zeroVolumeScale : std::fabs(volume)) * d.relativeStep;
+          const double step = volumeStep(volume);
           volumeBalance[b] = used;
           setUpBalance(volume + step, curve, stepCount, blockBalances[used++]);
         }
@@ -639,8 +665,7 @@ void titrationModel(int n, int /*m*/, int np, int nq, int ldn, int ldm, int ldnp
           }
         }
         if (wantJacobianD) {
-          const double step =
-              (volume == 0.0 ? zeroVolumeScale : std::fabs(volume)) * d.relativeStep;
+          const double step = volumeStep(volume);
           jacobianD[i - 1] = (readingOf(blockBalances[volumeBalance[b]], curve) - f0) / step;
         }
       }

@@ -23,6 +23,12 @@ void titrationModel(int n, int m, int np, int nq, int ldn, int ldm, int ldnp, co
                     const double* xplusd, const int* ifixb, const int* ifixx, int ldifx, int ideval,
                     double* f, double* fjacb, double* fjacd, int& istop);
 
+// Sets calibrationData.volumeStepFloor from the measured volumes (pointVolume) of the points
+// 1 to pointCount whose volumeFree is nonzero. The fit moves the volume of a point measured at 0
+// to a tiny value, whose own magnitude would give a step too small to change the reading; the
+// floor keeps that step at the scale of the task's volumes.
+void settleVolumeStepFloor();
+
 // Predicted reading of point `point` (1-based) of curve `curve` (1 to 10) at volume `volume`, at
 // the parameters in calibrationData.modelParam and the derived constants waterIonProduct,
 // carbonateBeta and acidBeta. Stores [H] and lg[H] in pointH and pointLgH of that point.

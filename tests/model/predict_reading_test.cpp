@@ -98,11 +98,39 @@ TEST(PredictReading, WithoutWeakAcidOrCarbonateSolvesTheWaterQuadratic) {
     // The root without cancellation on either side of neutrality.
     const long double h = t.protons >= 0 ? (t.protons + disc) / 2 : 2 * t.kw / (disc - t.protons);
     const double reading = predictReading(c.volume, 1, 1);
-    // The model's own closed form subtracts nearly equal numbers on the alkaline side.
-    const long double tolerance = 1e-15L + 4 * DBL_EPSILON * fabsl(t.protons) / h;
+    // THt itself is rounded in double by the model, which moves the root by a few ulps.
+    const long double tolerance = 8 * DBL_EPSILON;
     EXPECT_NEAR(calibrationData.pointH[0] / h, 1.0L, tolerance) << c.what;
     EXPECT_NEAR(calibrationData.pointLgH[0], log10l(h), 1e-15 + tolerance) << c.what;
     EXPECT_NEAR(reading, expectedReading(h, 1), 1e-12 + 60 * tolerance) << c.what;
+  }
+}
+
+TEST(PredictReading, WaterQuadraticRootIsExactToAFewUlpsOnBothSidesOfNeutrality) {
+  // A curve of start volume 1 at volume 0 has THt = TH0 exactly, so the root can be checked
+  // against the long-double root of the very same quadratic. On the alkaline side the root is
+  // about Kw/|THt|, far below THt, which a sum THt + sqrt(THt^2 + 4 Kw) would lose to
+  // cancellation.
+  std::vector<double> totals = {0.0};
+  for (int k = 0; k <= 40; ++k) {
+    totals.push_back(1e-2 * std::pow(10.0, -k / 5.0));
+    totals.push_back(-1e-1 * std::pow(10.0, -k / 5.0));
+  }
+  for (double pKw : {13.8, 14.0}) {
+    for (double tht : totals) {
+      TaskSetup task;
+      task.pKw = pKw;
+      task.curves = {CurveSetup{1.0, tht, 0.0, 0.0, 0.0, {0.0}}};
+      loadTask(task);
+      refreshWorkingValues();
+      predictReading(0.0, 1, 1);
+      const long double t = tht;
+      const long double kw = calibrationData.waterIonProduct;
+      const long double r = sqrtl(t * t + 4 * kw);
+      const long double h = t >= 0 ? (t + r) / 2 : 2 * kw / (r - t);
+      EXPECT_NEAR(calibrationData.pointH[0] / h, 1.0L, 3 * DBL_EPSILON)
+          << "THt " << tht << " pKw " << pKw;
+    }
   }
 }
 
@@ -201,7 +229,10 @@ double plainBisection(double volume, int curve) {
   const double tc = p[kParamCCO3 - 1] * volume / vt;
   const double kw = d.waterIonProduct;
   const double b1 = d.carbonateBeta[0], b2 = d.carbonateBeta[1];
-  if (!(ta > 1e-20 || tc > 1e-20)) return (tht + std::sqrt(tht * tht + 4.0 * kw)) * 0.5;
+  if (!(ta > 1e-20 || tc > 1e-20)) {
+    const double r = std::sqrt(tht * tht + 4.0 * kw);
+    return tht >= 0.0 ? (tht + r) * 0.5 : (2.0 * kw) / (r - tht);
+  }
   auto balance = [&](double h) {
     const double nC = h * (b1 + 2.0 * b2 * h) / (1.0 + h * (b1 + b2 * h));
     const double nA = protonationDegree(h, d.acidBeta, d.protonationStepCount);

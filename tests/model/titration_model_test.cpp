@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -475,6 +476,74 @@ TEST(TitrationModel, ZeroVolumeStepsByATenthOfTheSmallestFreeVolume) {
     const double f0 = predictionsAt(currentBeta(), d.pointVolume)[zeroPoint];
     const double f1 = predictionsAt(currentBeta(), moved.data())[zeroPoint];
     EXPECT_EQ(bitsOf(call.fjacd[zeroPoint]), bitsOf((f1 - f0) / step)) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TitrationModel, VolumeStepsNeverFallBelowTheFloorOfTheMeasuredFreeVolumes) {
+  struct Case {
+    const char* what;
+    std::vector<int> volumeFree;
+    double floor;  // a tenth of the smallest nonzero measured free volume; 0 when none
+  };
+  // Volumes of curve 2: 0, 0.5, 1.0, 2.0, 3.2; curve 1: 0.3, 0.9, 1.3.
+  const Case cases[] = {
+      {"all free: 0.3 is the smallest", {1, 1, 1, 1, 1, 1, 1, 1}, 0.03},
+      {"0.3 held: 0.5 is the smallest free", {0, 1, 1, 1, 1, 1, 1, 1}, 0.05},
+      {"only 2.0 free", {0, 0, 0, 0, 0, 0, 1, 0}, 0.2},
+      {"only the point at 0 free: no floor", {0, 0, 0, 1, 0, 0, 0, 0}, 0.0},
+  };
+  const int zeroPoint = 3;  // point 4, curve 2, measured at volume 0
+  for (const Case& c : cases) {
+    loadTask(twoCurveTask());
+    CalibrationData& d = calibrationData;
+    for (int i = 0; i < d.pointCount; ++i) d.volumeFree[i] = c.volumeFree[i];
+    settleVolumeStepFloor();
+    EXPECT_EQ(d.volumeStepFloor, c.floor) << c.what;
+    if (c.floor == 0.0) continue;
+
+    // The fit has moved the point measured at 0 to a tiny volume.
+    std::vector<double> adjusted(d.pointVolume, d.pointVolume + d.pointCount);
+    adjusted[zeroPoint] = 1e-10;
+    Call call = callModel(100, d.paramValue, adjusted.data());
+    for (int i = 0; i < d.pointCount; ++i) {
+      // Points at or above the floor step from their own volume, as without it.
+      const double step = std::max(adjusted[i], c.floor) * 1e-9;
+      std::vector<double> moved = adjusted;
+      moved[i] += step;
+      const double f0 = predictionsAt(currentBeta(), adjusted.data())[i];
+      const double f1 = predictionsAt(currentBeta(), moved.data())[i];
+      EXPECT_EQ(bitsOf(call.fjacd[i]), bitsOf((f1 - f0) / step)) << c.what << " point " << i + 1;
+    }
+  }
+}
+
+TEST(TitrationModel, VolumeDerivativeOfAPointMovedNearZeroIsNotLost) {
+  // From volume 0 the fit moves a point by tiny corrections; the derivative there must still be
+  // the slope of the curve, or the point's correction stays frozen where it happens to be.
+  // Without carbonate curve 2 is solved in closed form, exact to a few ulps.
+  TaskSetup task = twoCurveTask();
+  task.cCO3 = 0.0;
+  loadTask(task);
+  CalibrationData& d = calibrationData;
+  settleVolumeStepFloor();
+  const int zeroPoint = 3;
+  const double coarse = 1e-6;
+  std::vector<double> up(d.pointVolume, d.pointVolume + d.pointCount), down = up;
+  up[zeroPoint] = coarse;
+  down[zeroPoint] = -coarse;
+  const double slope = (predictionsAt(currentBeta(), up.data())[zeroPoint] -
+                        predictionsAt(currentBeta(), down.data())[zeroPoint]) /
+                       (2 * coarse);
+  ASSERT_LT(slope, -1.0);  // mV per cm3: the acid start of curve 2 falls as base is added
+  for (double tiny : {1e-10, -3e-12, 1e-14, 4e-16}) {
+    std::vector<double> adjusted(d.pointVolume, d.pointVolume + d.pointCount);
+    adjusted[zeroPoint] = tiny;
+    Call call = callModel(100, d.paramValue, adjusted.data());
+    EXPECT_NEAR(call.fjacd[zeroPoint], slope, 1e-3 * std::fabs(slope)) << "volume " << tiny;
   }
 }
 

@@ -41,7 +41,9 @@ inline double startVolumeOf(int curve) {
 inline double closedFormReading(const Electrode& el, double startVolume, double v) {
   const double kw = std::pow(10.0, -el.pKw);
   const double tht = (kAcid * startVolume - el.cBase * v) / (startVolume + v);
-  const double h = 0.5 * (tht + std::sqrt(tht * tht + 4.0 * kw));
+  // The root without cancellation where the base is in excess (THt < 0).
+  const double r = std::sqrt(tht * tht + 4.0 * kw);
+  const double h = tht >= 0.0 ? 0.5 * (tht + r) : 2.0 * kw / (r - tht);
   return el.e0 + el.slope * std::log10(h);
 }
 
