@@ -3,11 +3,16 @@
 // comma is an empty value, a "/" ends the read, anything else starts a value of the target's
 // kind. After the last target the rest of the line is passed over, so text behind the values is
 // a comment.
+//
+// A repeated value "r*c" stands for r values c in a row, whatever the kinds of the targets that
+// receive them: the characters of c are kept, and each copy reads them again by the rules of its
+// own target, so 2*0 fills a real and an integer, and 2*1.5 is a wrong value at an integer.
 #include "textio/free_format_reader.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -32,9 +37,8 @@ bool isDigit(int c) {
 
 enum class Outcome { Value, Empty, Wrong, End };
 
-// A value read for one target, kept while copies of it are pending.
+// A value read for one target.
 struct Value {
-  ReadTarget::Kind kind = ReadTarget::Kind::Real;
   bool empty = true;
   double real = 0.0;
   int integer = 0;  // integer and logical values
@@ -103,6 +107,13 @@ class Source {
  public:
   Source(std::FILE* file, const char* text, int textLength, int& linesPassed)
       : file_(file), text_(text), textLength_(textLength), linesPassed_(linesPassed) {}
+  // The kept characters of a repeated value, read again for one copy: a line-feed character in
+  // them stands for the line end that a quoted text ran over.
+  Source(const std::string& keptCharacters, int& linesPassed)
+      : Source(nullptr, keptCharacters.data(), static_cast<int>(keptCharacters.size()),
+               linesPassed) {
+    lineFeedIsLineEnd_ = true;
+  }
   ~Source() {
     if (file_ != nullptr && held_ && look_ != kEnd) {
       std::ungetc(look_ == kLineEnd ? '\n' : look_, file_);
@@ -129,6 +140,18 @@ class Source {
     held_ = false;
     look_ = kEnd;
     if (c == kLineEnd) ++linesPassed_;
+    if (keeping_ && c != kEnd) kept_.push_back(c == kLineEnd ? '\n' : static_cast<char>(c));
+  }
+
+  // Keeps every character passed over from here on, until takeKept hands them out: the
+  // characters of a repeated value, behind its "r*".
+  void beginKeeping() {
+    kept_.clear();
+    keeping_ = true;
+  }
+  std::string takeKept() {
+    keeping_ = false;
+    return std::move(kept_);
   }
 
   // Passes over the rest of the line, its line end included. Returns false when the end of the
@@ -157,6 +180,7 @@ class Source {
     const int at = textPosition_;
     if (at < textLength_) {
       ++textPosition_;
+      if (lineFeedIsLineEnd_ && text_[at] == '\n') return kLineEnd;
       return static_cast<unsigned char>(text_[at]);
     }
     if (at == textLength_) {
@@ -176,6 +200,9 @@ class Source {
   bool endMet_ = false;
   bool failed_ = false;
   int textPosition_ = 0;
+  bool lineFeedIsLineEnd_ = false;
+  bool keeping_ = false;
+  std::string kept_;
 };
 
 // Whether `c` ends an unquoted word or the place of a value.
@@ -250,6 +277,7 @@ Outcome readNumber(Source& in, ReadTarget::Kind kind, Value& value, long long& c
     if (afterCount || signed_ || point || wholeValue == 0) return Outcome::Wrong;
     in.advance();
     count = wholeValue;
+    in.beginKeeping();
     const int c = in.peek();
     if (endsWord(c)) return Outcome::Empty;
     long long ignored = 1;
@@ -283,8 +311,10 @@ Outcome readNumber(Source& in, ReadTarget::Kind kind, Value& value, long long& c
     const std::string decimal = significant + "e" + std::to_string(shift + exponent);
     magnitude = std::strtod(decimal.c_str(), nullptr);
   }
+  // Beyond the largest double the nearest one is infinite, which no quantity of a task can be;
+  // below the smallest, the nearest double (a subnormal or 0) stands.
+  if (std::isinf(magnitude)) return Outcome::Wrong;
   const double number = negative ? -magnitude : magnitude;
-  value.kind = kind;
   value.empty = false;
   if (integerTarget) {
     // Truncated toward zero; a number outside the 32-bit range cannot be held and is wrong.
@@ -299,12 +329,13 @@ Outcome readNumber(Source& in, ReadTarget::Kind kind, Value& value, long long& c
   return Outcome::Value;
 }
 
-Outcome readLogical(Source& in, Value& value, long long& count) {
-  if (isDigit(in.peek())) {
+Outcome readLogical(Source& in, Value& value, long long& count, bool afterCount) {
+  if (!afterCount && isDigit(in.peek())) {
     const long long digits = readDigits(in, nullptr);
     if (in.peek() != '*' || digits == 0) return Outcome::Wrong;
     in.advance();
     count = digits;
+    in.beginKeeping();
   }
   if (in.peek() == '.') in.advance();
   const int c = in.peek();
@@ -317,7 +348,6 @@ Outcome readLogical(Source& in, Value& value, long long& count) {
     if (d == ' ' || d == ',' || d == '/' || d == kLineEnd || d == kEnd) break;
     in.advance();
   }
-  value.kind = ReadTarget::Kind::Logical;
   value.empty = false;
   value.integer = (c == 'T' || c == 't') ? 1 : 0;
   return Outcome::Value;
@@ -348,14 +378,15 @@ Outcome readQuoted(Source& in, std::string& text) {
   }
 }
 
-Outcome readText(Source& in, Value& value, long long& count) {
+Outcome readText(Source& in, Value& value, long long& count, bool afterCount) {
   std::string text;
-  if (isDigit(in.peek())) {
+  if (!afterCount && isDigit(in.peek())) {
     // Digits and "*" are a repeat count; digits followed by anything else begin a word.
     const long long digits = readDigits(in, &text);
     if (in.peek() == '*' && digits > 0) {
       in.advance();
       count = digits;
+      in.beginKeeping();
       text.clear();
       if (endsWord(in.peek())) return Outcome::Empty;
     }
@@ -369,23 +400,38 @@ Outcome readText(Source& in, Value& value, long long& count) {
       in.advance();
     }
   }
-  value.kind = ReadTarget::Kind::Text;
   value.empty = false;
   value.text = std::move(text);
   return Outcome::Value;
 }
 
-Outcome readValue(Source& in, ReadTarget::Kind kind, Value& value, long long& count) {
+// A value for a target of `kind`. `afterCount` tells that the characters stand behind "r*",
+// where no further count may begin.
+Outcome readValue(Source& in, ReadTarget::Kind kind, Value& value, long long& count,
+                  bool afterCount) {
   switch (kind) {
     case ReadTarget::Kind::Integer:
     case ReadTarget::Kind::Real:
-      return readNumber(in, kind, value, count, false);
+      return readNumber(in, kind, value, count, afterCount);
     case ReadTarget::Kind::Logical:
-      return readLogical(in, value, count);
+      return readLogical(in, value, count, afterCount);
     case ReadTarget::Kind::Text:
       break;
   }
-  return readText(in, value, count);
+  return readText(in, value, count, afterCount);
+}
+
+// One copy of a repeated value for a target of `kind`: the kept characters read as though they
+// stood behind the "r*" in the target's place. The copy is one value, so characters that the
+// target's kind cannot take make it a wrong value.
+Outcome readCopy(const std::string& kept, ReadTarget::Kind kind, Value& value) {
+  int linesPassed = 0;
+  Source copy(kept, linesPassed);
+  long long count = 1;
+  const Outcome outcome = readValue(copy, kind, value, count, /*afterCount=*/true);
+  if (outcome == Outcome::Empty) return outcome;
+  if (outcome != Outcome::Value || copy.peek() != kLineEnd) return Outcome::Wrong;
+  return outcome;
 }
 
 void skipBlanks(Source& in) {
@@ -415,7 +461,8 @@ int FreeFormatReader::readValues(std::span<const ReadTarget> targets, bool /*end
   Source in(file_, text_, textLength_, linesPassed_);
   int status = 0;
   long long pendingCopies = 0;
-  Value repeated;
+  bool copiesEmpty = false;
+  std::string copyCharacters;
   for (const ReadTarget& target : targets) {
     if (in.endMet() && in.isFile()) {
       status = -1;
@@ -423,13 +470,14 @@ int FreeFormatReader::readValues(std::span<const ReadTarget> targets, bool /*end
     }
     if (pendingCopies > 0) {
       --pendingCopies;
-      if (!repeated.empty) {
-        // A copy goes only to a target of the kind it was read for.
-        if (repeated.kind != target.kind()) {
+      if (!copiesEmpty) {
+        Value copy;
+        const Outcome outcome = readCopy(copyCharacters, target.kind(), copy);
+        if (outcome == Outcome::Wrong) {
           status = 1;
           break;
         }
-        store(target, repeated);
+        if (!copy.empty) store(target, copy);
       }
       if (pendingCopies == 0) passSeparator(in);
       continue;
@@ -450,7 +498,8 @@ int FreeFormatReader::readValues(std::span<const ReadTarget> targets, bool /*end
     }
     Value value;
     long long count = 1;
-    const Outcome outcome = readValue(in, target.kind(), value, count);
+    const Outcome outcome = readValue(in, target.kind(), value, count, /*afterCount=*/false);
+    copyCharacters = in.takeKept();
     if (outcome == Outcome::Wrong) {
       status = 1;
       break;
@@ -462,7 +511,8 @@ int FreeFormatReader::readValues(std::span<const ReadTarget> targets, bool /*end
     if (!value.empty) store(target, value);
     if (count > 1) {
       pendingCopies = count - 1;
-      repeated = std::move(value);
+      // Empty copies stay empty for every kind of target.
+      copiesEmpty = value.empty;
       skipBlanks(in);
     } else {
       passSeparator(in);

@@ -181,13 +181,14 @@ TEST(ParameterDialog, a_typed_value_is_taken_only_when_it_is_one_plain_number) {
     bool taken;
     double value;
   };
+  // A number beyond the range of a double is not taken; one below it rounds to 0.
   const Case cases[] = {
       {"1.5E3", true, 1500.0}, {"2e3", true, 2000.0}, {"+.5", true, 0.5},     {"5.", true, 5.0},
       {"-1e-5", true, -1e-5},  {"1e+5", true, 1e5},   {"  42  ", true, 42.0}, {"0", true, 0.0},
       {"1.5D3", false, 0.0},   {"2,5", false, 0.0},   {"1.2.3", false, 0.0},  {"1e5e", false, 0.0},
       {"--1", false, 0.0},     {"1 5", false, 0.0},   {"", false, 0.0},       {"   ", false, 0.0},
       {"abc", false, 0.0},     {"3*2", false, 0.0},   {"5/", false, 0.0},     {"1e", false, 0.0},
-      {"+", false, 0.0},
+      {"+", false, 0.0},       {"1e400", false, 0.0}, {"-1e400", false, 0.0}, {"1e-400", true, 0.0},
   };
   for (const Case& c : cases) {
     setUpTask(3, 2);
