@@ -79,20 +79,42 @@ void fitTask() {
   fitParameters();
 }
 
-void fitParameters() {
+// Each line stands on one line of the message channel, with the blank it begins with.
+static_assert([] {
+  for (const UnconvergedFitMessage& m : kUnconvergedFitMessages) {
+    if (m.text.size() + 1 >= 80) return false;
+  }
+  return true;
+}());
+
+std::string_view unconvergedFitMessage(int info) {
+  // Below 10000 only the stopping reason counts; the warning digits (a questionable derivative,
+  // a refused last trial, rank deficiency) do not make a converged fit unconverged.
+  const int code = info < 10000 ? info % 10 : info;
+  for (const UnconvergedFitMessage& m : kUnconvergedFitMessages) {
+    if (code >= m.firstInfo && code <= m.lastInfo) return m.text;
+  }
+  return {};
+}
+
+void fitParameters(const FitOptions& options) {
   CalibrationData& data = calibrationData;
   // Unit 0 makes the library write no report at all.
   const int unit = runState.odrReportFile != nullptr ? kOdrReportUnit : 0;
-  // The result code is not examined: the result files show what the library
-  // left, and its own report says why it stopped.
+  // The points' volumes and which of them the fit corrects are fixed for this fit.
+  settleVolumeStepFloor();
   int info = 0;
   DODRC(titrationModel, data.pointCount, 1, kParameterCount, 1, data.paramValue, data.pointReading,
         kPointCapacity, data.pointVolume, kPointCapacity, data.pointWeightE, kPointCapacity, 1,
         data.pointWeightV, kPointCapacity, 1, data.paramFitted, data.volumeFree, kPointCapacity,
-        fitOptions.job, fitOptions.ndigit, fitOptions.taufac, fitOptions.sstol, fitOptions.partol,
-        fitOptions.maxit, fitOptions.iprint, unit, unit, defaultParamSteps, defaultVolumeSteps,
-        kPointCapacity, defaultParamScales, defaultVolumeScales, kPointCapacity, odrWork,
-        kOdrWorkLength, odrIntWork, kOdrIntWorkLength, info);
+        options.job, options.ndigit, options.taufac, options.sstol, options.partol, options.maxit,
+        options.iprint, unit, unit, defaultParamSteps, defaultVolumeSteps, kPointCapacity,
+        defaultParamScales, defaultVolumeScales, kPointCapacity, odrWork, kOdrWorkLength,
+        odrIntWork, kOdrIntWorkLength, info);
+  // The result files are written as the library left them either way; a fit that did not
+  // converge would otherwise pass for one that did.
+  const std::string_view message = unconvergedFitMessage(info);
+  if (!message.empty()) writeMessage({message});
 }
 
 void collectFitResults() {

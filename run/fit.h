@@ -8,6 +8,8 @@
 // the largest task, so no fit allocates anything.
 #pragma once
 
+#include <string_view>
+
 #include "model/calibration_data.h"
 #include "run/fit_results.h"
 
@@ -34,13 +36,39 @@ static_assert(kOdrWorkLength == 27 + 12 * kParameterCount + kParameterCount * kP
                                     kPointCapacity);
 static_assert(kOdrIntWorkLength == 21 + 2 * kParameterCount);
 
+// The message line for a fit that stopped without convergence, by DODRC's result code INFO.
+// Below 10000 the last digit of INFO is the stopping reason (1 to 3 convergence, 4 the iteration
+// limit) and the other digits are warnings; from 10000 on INFO names the error that stopped the
+// library, and its value is matched. The first entry that matches gives the line.
+struct UnconvergedFitMessage {
+  int firstInfo;
+  int lastInfo;
+  std::string_view text;
+};
+inline constexpr UnconvergedFitMessage kUnconvergedFitMessages[] = {
+    {4, 4, "The fit stopped without convergence: the iteration limit was reached."},
+    {10000, 39999, "The fit stopped without convergence: the fitting library refused its input."},
+    {40000, 49999, "The fit stopped without convergence: the derivative check failed."},
+    {51000, 51999, "The fit stopped without convergence: the model refused a Jacobian evaluation."},
+    {52000, 52999, "The fit stopped without convergence: the model refused the starting values."},
+    {53000, 53999, "The fit stopped without convergence: the model refused the noise estimate."},
+    {54000, 54999, "The fit stopped without convergence: the model refused the derivative check."},
+    {60000, 69999, "The fit stopped without convergence: no acceptable step was found."},
+    {10000, 2147483647, "The fit stopped without convergence: the fitting library gave up."},
+};
+
+// The line of kUnconvergedFitMessages for `info`, or an empty text when the fit converged.
+std::string_view unconvergedFitMessage(int info);
+
 // The fit of one cycle: the progress message ": Starting the computation ...", the model at the
 // starting values for initialPrediction, then fitParameters.
 void fitTask();
 
 // One DODRC call on calibrationData, starting from the current paramValue and leaving the fitted
-// values there; the plot window's "Calculate" makes the same call.
-void fitParameters();
+// values there; the plot window's "Calculate" makes the same call. A fit that stops without
+// convergence says so and why in one message line. Every fit of the run uses `fitOptions`; other
+// options serve tests that need a fit to run out of iterations.
+void fitParameters(const FitOptions& options = fitOptions);
 
 // Finds the results of the latest fit in the work arrays (DWINF, DIWINF) and sets fitResults.
 void collectFitResults();

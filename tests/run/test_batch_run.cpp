@@ -502,6 +502,34 @@ TEST(BatchRun, wrong_value_among_the_conversion_pairs_keeps_the_pairs_before_it_
                std::vector<std::string>(shape.begin(), shape.begin() + 3), "calib_mv.phv");
 }
 
+TEST(BatchRun, a_fit_that_stops_without_convergence_says_why_before_the_results) {
+  Folder folder;
+  // A negative starting titrant concentration, which the model refuses.
+  std::vector<std::string> lines = readLines(examplesFolder() / "calib_mv.tid");
+  bool replaced = false;
+  for (std::string& line : lines) {
+    if (line.find("/ C_base") == std::string::npos) continue;
+    line = " -1.000000E-01  1  / C_base";
+    replaced = true;
+  }
+  ASSERT_TRUE(replaced);
+  {
+    std::ofstream out(folder.path() / "calib_mv.tid");
+    for (const std::string& line : lines) out << line << '\n';
+  }
+  const Outcome outcome = runZelmort(folder.path(), "calib_mv", "-");
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(stagesAfterBanner(outcome.out),
+            (std::vector<std::string>{
+                ": Reading data ...", ": Starting the computation ...",
+                " The fit stopped without convergence: the model refused the starting values.",
+                ": Writing the results ...", ": Task has been finished."}))
+      << outcome.out;
+  // The result files are written as after any fit.
+  EXPECT_TRUE(fs::exists(folder.path() / "calib_mv.res"));
+  EXPECT_TRUE(fs::exists(folder.path() / "calib_mv.crv"));
+}
+
 TEST(BatchRun, a_result_file_that_cannot_be_created_ends_the_task_with_a_message) {
   Folder folder;
   // A folder in the place of the results file.

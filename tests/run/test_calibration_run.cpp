@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "model/calibration_data.h"
 #include "run/calibration_run.h"
+#include "run/fit_results.h"
 #include "run/run_state.h"
 #include "test_calibration_run_support.h"
 
@@ -91,6 +93,9 @@ TEST(RunCalibrationTask, each_task_file_failure_ends_the_task_with_its_message) 
       {"decimal point in the flag of pKw",
        simpleTaskWith({{3, "14.0 1.0"}}),
        {kReading, " Incorrect syntax in the line of parameter      pKw."}},
+      {"a value beyond the largest double",
+       simpleTaskWith({{4, "1e400 1"}}),
+       {kReading, " Incorrect syntax in the line of parameter       E0."}},
       {"word in the line of lgB2_CO3",
        simpleTaskWith({{11, "16.5 yes"}}),
        {kReading, " Incorrect syntax in the line of parameter lgB2_CO3."}},
@@ -165,6 +170,17 @@ TEST(RunCalibrationTask, reads_a_sound_task_and_ends_it) {
   EXPECT_EQ(calibrationData.pointCount, 3);
   EXPECT_EQ(withoutTrailingBlanks(runState.task.resFileName), "task.res");
   EXPECT_EQ(runState.task.versionText.size(), 256u);
+}
+
+TEST(RunCalibrationTask, a_repeated_value_fills_a_parameter_and_its_flag) {
+  WorkingDirectory dir;
+  run_test::writeFile("task.tid", simpleTaskWith({{4, "2*1 / E0"}}));
+  const std::vector<std::string> messages = runTask();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[0], kReading);
+  EXPECT_EQ(messages[1].find("Incorrect syntax"), std::string::npos) << messages[1];
+  EXPECT_EQ(fitResults.paramStartValue[kParamE0 - 1], 1.0);
+  EXPECT_EQ(calibrationData.paramFitted[kParamE0 - 1], 1);
 }
 
 TEST(RunCalibrationTask, configuration_wrong_value_ends_the_task_before_anything_is_created) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "model/calibration_data.h"
 #include "run/fit.h"
@@ -28,7 +29,9 @@ constexpr int kPoints = 40;
 double closedFormReading(const Electrode& el, double v) {
   const double kw = std::pow(10.0, -el.pKw);
   const double tht = (kAcid * kStartVolume - el.cBase * v) / (kStartVolume + v);
-  const double h = 0.5 * (tht + std::sqrt(tht * tht + 4.0 * kw));
+  // The root without cancellation where the base is in excess (THt < 0).
+  const double r = std::sqrt(tht * tht + 4.0 * kw);
+  const double h = tht >= 0.0 ? 0.5 * (tht + r) : 2.0 * kw / (r - tht);
   return el.e0 + el.slope * std::log10(h);
 }
 
@@ -146,6 +149,71 @@ TEST(Fit, a_second_fit_starts_from_the_fitted_values) {
   EXPECT_EQ(fitResults.paramStartValue[kParamE0 - 1], fittedE0);
   // The initial readings stay those of the cycle's start.
   EXPECT_NEAR(calibrationData.initialPrediction[0], closedFormReading(kStart, 0.0), 1e-9);
+}
+
+TEST(Fit, a_fit_stopped_by_its_iteration_limit_says_so_in_one_line) {
+  const std::string line =
+      " The fit stopped without convergence: the iteration limit was reached.\n";
+  struct Case {
+    const char* what;
+    int maxit;
+    bool unconverged;
+  };
+  const Case cases[] = {{"two iterations are not enough", 2, true},
+                        {"the run's own limit", fitOptions.maxit, false}};
+  for (const Case& c : cases) {
+    setUpStrongAcidTask();
+    FitOptions options = fitOptions;
+    options.maxit = c.maxit;
+    testing::internal::CaptureStdout();
+    fitParameters(options);
+    const std::string messages = testing::internal::GetCapturedStdout();
+    collectFitResults();
+    EXPECT_EQ(fitResults.iterationCount == c.maxit, c.unconverged) << c.what;
+    EXPECT_EQ(messages, c.unconverged ? line : "") << c.what;
+  }
+}
+
+TEST(Fit, only_a_fit_that_did_not_converge_has_a_message) {
+  struct Case {
+    int info;
+    std::string_view ending;  // of the message line; empty: no line
+  };
+  const Case cases[] = {
+      // Convergence, whatever the warnings: a questionable derivative (1000), a refused last
+      // trial (100), rank deficiency (10, 20).
+      {1, ""},
+      {2, ""},
+      {3, ""},
+      {1001, ""},
+      {1112, ""},
+      {123, ""},
+      // The iteration limit, with or without warnings.
+      {4, "the iteration limit was reached."},
+      {1014, "the iteration limit was reached."},
+      {104, "the iteration limit was reached."},
+      // Errors that stopped the library.
+      {10010, "the fitting library refused its input."},
+      {20001, "the fitting library refused its input."},
+      {30001, "the fitting library refused its input."},
+      {41100, "the derivative check failed."},
+      {51000, "the model refused a Jacobian evaluation."},
+      {52000, "the model refused the starting values."},
+      {53000, "the model refused the noise estimate."},
+      {54000, "the model refused the derivative check."},
+      {60000, "no acceptable step was found."},
+      {61010, "no acceptable step was found."},
+      {50300, "the fitting library gave up."},
+  };
+  for (const Case& c : cases) {
+    const std::string_view message = unconvergedFitMessage(c.info);
+    if (c.ending.empty()) {
+      EXPECT_TRUE(message.empty()) << c.info << ": " << message;
+    } else {
+      EXPECT_TRUE(message.starts_with("The fit stopped without convergence: ")) << c.info;
+      EXPECT_TRUE(message.ends_with(c.ending)) << c.info << ": " << message;
+    }
+  }
 }
 
 struct CycleCase {
