@@ -31,7 +31,7 @@ struct MessageTable {
   std::string function;
   std::string table;
 };
-const std::vector<MessageTable> kMessageTables = {};
+const std::vector<MessageTable> kMessageTables = {{"fitParameters", "kUnconvergedFitMessages"}};
 
 // The one message made of nothing but filled-in text: the banner, the program's version.
 const std::string kBannerFunction = "mainProgram";
