@@ -182,9 +182,8 @@ void WINSIZ(int width, int height) {
   const int usedHeight = static_cast<int>(std::clamp(std::round(h * scale), 1.0, kMaxSide));
   if (usedWidth != width || usedHeight != height) {
     kit::logWhenPossible("Warning: WINSIZ " + std::to_string(width) + " x " +
-                         std::to_string(height) + " is out of range, " +
-                         std::to_string(usedWidth) + " x " + std::to_string(usedHeight) +
-                         " pixels used");
+                         std::to_string(height) + " is out of range, " + std::to_string(usedWidth) +
+                         " x " + std::to_string(usedHeight) + " pixels used");
   }
   state().device.settings.pixelWidth = usedWidth;
   state().device.settings.pixelHeight = usedHeight;

@@ -62,7 +62,9 @@ bool checkOutputName(const TaskTexts& texts) {
       withoutTrailingBlanks(texts.crvFileName)};
   bool allDiffer = true;
   for (std::size_t i = 0; i < std::size(names); ++i) {
-    for (std::size_t j = i + 1; j < std::size(names); ++j) allDiffer = allDiffer && names[i] != names[j];
+    for (std::size_t j = i + 1; j < std::size(names); ++j) {
+      if (names[i] == names[j]) allDiffer = false;
+    }
   }
   if (allDiffer) return true;
   writeMessage({"The name of the original and modified input", " files cannot be the same!"});

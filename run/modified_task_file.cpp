@@ -47,8 +47,9 @@ void writeHeader(std::FILE* file, const CalibrationData& data) {
   writeReadableLayout(
       file, "(1P1E9.3,A9,A)",
       {data.readingUncertainty, kSlash, phReading ? "uncertainty of pHm" : "uncertainty of Em"});
-  writeReadableLayout(file, "(1P1E7.1,1E8.1,A3,A)",
-              {data.volumeUncertaintyAbs, data.volumeUncertaintyRel, kSlash, "uncertainty of Vm"});
+  writeReadableLayout(
+      file, "(1P1E7.1,1E8.1,A3,A)",
+      {data.volumeUncertaintyAbs, data.volumeUncertaintyRel, kSlash, "uncertainty of Vm"});
 
   auto parameterLine = [&](std::string_view layout, int p, std::string_view comment,
                            std::string_view label) {
@@ -73,12 +74,13 @@ void writeHeader(std::FILE* file, const CalibrationData& data) {
   parameterLine("(1P1E12.5,I2,A4,A,A35)", kParamLgB2CO3, "log beta_2 for CO32-", "parameter 21");
 
   const int steps = data.protonationStepCount;
-  writeReadableLayout(file, "(I2,A16,A)", {steps, kSlash, "number of given formation constants (<=9)"});
+  writeReadableLayout(file, "(I2,A16,A)",
+                      {steps, kSlash, "number of given formation constants (<=9)"});
   for (int j = 1; j <= steps; ++j) {
     const int p = acidConstantParam(j);
     writeReadableLayout(file, "(1P1E12.5,I2,A4,A,I1,A,A25,I2)",
-                {value(data, p), flag(data, p), kSlash, "log beta_", j, " for the weak acid",
-                 "parameter ", p});
+                        {value(data, p), flag(data, p), kSlash, "log beta_", j,
+                         " for the weak acid", "parameter ", p});
   }
 }
 
@@ -164,6 +166,7 @@ bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
                        data.blankLastPoint > 0 && runState.taskReader.has_value() &&
                        modifiedTaskFile.isOpen();
   bool taskGoesOn = true;
+  ResultFile phv;
   if (convert) {
     std::FILE* cinFile = modifiedTaskFile.file();
     writeLayout(cinFile, "(A9)", {"-1000.0 /"});
@@ -178,7 +181,6 @@ bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
         static_cast<long long>(flag(data, kParamJH)) + flag(data, kParamJOH) > 0;
     const bool phMode = hasPhParamNames(data);
 
-    ResultFile phv;
     if (!phv.create(fileName(texts.phvFileName))) {
       taskGoesOn = false;
     } else {
@@ -222,11 +224,17 @@ bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
                       {vm, pH, em, "Outside of calibrated range."});
         }
       }
-      // After a wrong value too: both files hold the pairs before it.
-      if (!phv.commit()) taskGoesOn = false;
     }
   }
-  if (!modifiedTaskFile.commit()) taskGoesOn = false;
+  // TASKNAME.cin is put in place first: when it cannot be completed, the p[H] file is dropped, as
+  // none follows a modified task file that cannot be created. After a wrong value too, both files
+  // hold the pairs before it.
+  if (!modifiedTaskFile.commit()) {
+    phv.discard();
+    taskGoesOn = false;
+  } else if (!phv.commit()) {
+    taskGoesOn = false;
+  }
   closeTaskFile();
   return taskGoesOn;
 }

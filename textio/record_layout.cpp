@@ -134,7 +134,8 @@ class LayoutLine {
   // reader sees two values; a sign already ends the number before it.
   void writeNumber(std::string_view text) {
     if (afterNumber_ && owedBlanks_ == 0 && !line_.empty() && line_.back() != ' ' &&
-        !text.empty() && (std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
+        !text.empty() &&
+        (std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
       owe(1);
     }
     write(text);
@@ -209,13 +210,13 @@ std::string anyLayoutLine(std::string_view layout, std::span<const LayoutValue> 
         // Output stops at the first field that has no value left.
         if (next >= values.size()) return line.take();
         const LayoutValue& value = values[next++];
-        std::string field = fieldOf(item, item == 'A' ? width : std::max(width, 0), decimals, value);
+        std::string field =
+            fieldOf(item, item == 'A' ? width : std::max(width, 0), decimals, value);
         if (!readable || item == 'A') {
           line.write(field);
           continue;
         }
-        const bool finite =
-            value.kind() != LayoutValue::Kind::Real || std::isfinite(value.real());
+        const bool finite = value.kind() != LayoutValue::Kind::Real || std::isfinite(value.real());
         if (finite && field.find('*') != std::string::npos) field = exactForm(value);
         line.writeNumber(field);
       }
@@ -237,8 +238,7 @@ std::string readableLayoutLine(std::string_view layout, std::span<const LayoutVa
   return anyLayoutLine(layout, values, true);
 }
 
-std::string readableLayoutLine(std::string_view layout,
-                               std::initializer_list<LayoutValue> values) {
+std::string readableLayoutLine(std::string_view layout, std::initializer_list<LayoutValue> values) {
   return readableLayoutLine(layout, std::span<const LayoutValue>(values.begin(), values.size()));
 }
 

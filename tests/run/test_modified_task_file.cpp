@@ -100,7 +100,8 @@ TEST(ModifiedTaskFile, flags_wider_than_two_columns_and_no_protonation_constants
   const std::vector<std::string> lines = batch_fixture::readLines(folder.path() / "two_curves.cin");
   ASSERT_GE(lines.size(), 13u);
   // The flag that does not fit its two columns is written whole, so that the file reads back.
-  EXPECT_EQ(lines[2], " 1.37800E+01 100  / pKw                                        parameter  1");
+  EXPECT_EQ(lines[2],
+            " 1.37800E+01 100  / pKw                                        parameter  1");
   // A sign parts the flag from the value as it is.
   EXPECT_EQ(lines[3], " 4.01700E+02-1  / E0                                         parameter  2");
   EXPECT_EQ(lines[11], " 0              / number of given formation constants (<=9)");
@@ -301,11 +302,11 @@ TEST(ModifiedTaskFile, values_beyond_their_columns_read_back_through_the_task_fi
   TemporaryFolder folder;
   TwoCurveTask task;
   CalibrationData& d = *task.data;
-  d.volumeUncertaintyAbs = -0.001;              // E7.1 has no room for the sign
-  d.paramFitted[kParamPKw - 1] = 100;           // three digits in I2
-  d.paramFitted[kParamE0 - 1] = 10;             // two digits right behind the value
-  d.paramFitted[kParamCBase - 1] = -10;         // a sign and two digits
-  d.pointVolume[0] = -5e-11;                    // a point, yet no room for the sign in E11.5
+  d.volumeUncertaintyAbs = -0.001;       // E7.1 has no room for the sign
+  d.paramFitted[kParamPKw - 1] = 100;    // three digits in I2
+  d.paramFitted[kParamE0 - 1] = 10;      // two digits right behind the value
+  d.paramFitted[kParamCBase - 1] = -10;  // a sign and two digits
+  d.pointVolume[0] = -5e-11;             // a point, yet no room for the sign in E11.5
   d.terminatorVolume = -1000.0;
   openTaskFileBehindData(folder.path(), "-0.5 275.0\n");
   const TaskTexts texts = TwoCurveTask::texts(folder.path());

@@ -345,10 +345,10 @@ TEST(ReadTaskFile, stops_taking_points_at_the_point_capacity) {
   };
   const Case cases[] = {
       {"a 10000th point ends all data", 10001, "-1.0 /\n", true, false},
-      {"a terminator announcing another curve in slot 10000 ends all data", 9999, "-1.0 /\n",
+      {"a terminator announcing another curve in slot 10000 ends all data", 9999, "-1.0 /\n", true,
+       false},
+      {"the conversion section's announcement in slot 10000 is not taken either", 9999, "-1000 /\n",
        true, false},
-      {"the conversion section's announcement in slot 10000 is not taken either", 9999,
-       "-1000 /\n", true, false},
       {"a terminator that ends the data loses nothing", 9999, "-10 /\n", false, false},
       {"the end of the file after 9999 points loses nothing", 9999, "", false, true},
   };
@@ -376,8 +376,8 @@ TEST(ReadTaskFile, stops_taking_points_at_the_point_capacity) {
 // Some editors begin a file with the UTF-8 byte-order mark; line 1 is read behind it.
 TEST(ReadTaskFile, byte_order_mark_at_the_start_is_passed_over) {
   WorkingDirectory dir;
-  const std::string task = run_test::taskHeaderText() + run_test::curveHeaderText() +
-                           "0.1 300 1\n0.2 290 1\n-10 /\n";
+  const std::string task =
+      run_test::taskHeaderText() + run_test::curveHeaderText() + "0.1 300 1\n0.2 290 1\n-10 /\n";
   ASSERT_TRUE(readTask("\xEF\xBB\xBF" + task));
   EXPECT_EQ(data.readingUncertainty, 0.1);
   EXPECT_EQ(data.pointCount, 2);

@@ -1,0 +1,396 @@
+// The run under faults, as a process: a disk that fills up (a small tmpfs where the test may mount
+// one, else a file-size limit), a SIGTERM while the result files are written, a zelmor.odr that
+// cannot be created, task names so long that the file names collide, raster sizes and symbol
+// sizes at the integer limit, and byte-order marks. Whatever happens, every result file is the
+// previous one or the complete new one, and each file that could not be completed is named.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using process_support::Folder;
+using process_support::readText;
+
+const char* const kResultFiles[] = {".cin", ".phv", ".res", ".crv"};
+
+struct Outcome {
+  int exitStatus = -1;
+  int signal = 0;
+  std::string out;
+};
+
+struct Launch {
+  std::vector<std::string> args;
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+  fs::path script = {};  // the kit's script of keys for the plot window, when not empty
+};
+
+// Starts zelmort in `folder` without a display; standard output goes to `out`, which lies
+// outside the folder so that the folder holds the run's own files only.
+pid_t start(const fs::path& folder, const Launch& launch, const fs::path& out) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (chdir(folder.c_str()) != 0) _exit(127);
+  if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
+    _exit(127);
+  }
+  unsetenv("DISPLAY");
+  if (launch.script.empty()) {
+    unsetenv("ZELMOR_KIT_SCRIPT");
+  } else {
+    setenv("ZELMOR_KIT_SCRIPT", launch.script.c_str(), 1);
+  }
+  if (launch.fileSizeLimit != RLIM_INFINITY) {
+    // A write beyond the limit then fails with EFBIG instead of killing the process.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(ZELMORT_PATH));
+  for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(ZELMORT_PATH, argv.data());
+  _exit(127);
+}
+
+Outcome finish(pid_t pid, const fs::path& out) {
+  Outcome outcome;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  outcome.out = readText(out);
+  return outcome;
+}
+
+Outcome run(const fs::path& folder, const Launch& launch) {
+  Folder logs;
+  const fs::path out = logs.path() / "out.txt";
+  return finish(start(folder, launch, out), out);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::string exampleTask() {
+  return readText(fs::path(ZELMOR_EXAMPLES) / "calib_mv.tid");
+}
+
+// The example with the report asked for (line 33) and every other setting at its default.
+std::string reportConfig() {
+  std::vector<std::string> lines =
+      linesOf(readText(fs::path(ZELMOR_RUN_FIXTURES) / "batch" / "report_and_repeat.cfg"));
+  lines[34] = "F";
+  return joined(lines);
+}
+
+// The example with 1200 more readings to convert and, when `morePoints`, each point of its first
+// curve forty times: result files of hundreds of kilobytes, whose writing takes long enough to be
+// interrupted.
+std::string largeTask(bool morePoints) {
+  std::vector<std::string> lines = linesOf(exampleTask());
+  std::vector<std::string> large;
+  bool firstCurve = true;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool dataLine = i >= 19 && firstCurve && lines[i].find('/') == std::string::npos;
+    if (lines[i].starts_with("-1.0")) firstCurve = false;
+    for (int copy = 0; copy < (dataLine && morePoints ? 40 : 1); ++copy) {
+      large.push_back(lines[i]);
+    }
+  }
+  for (int i = 0; i < 1200; ++i) large.push_back("    3.000      12.400");
+  return joined(large);
+}
+
+void writeText(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// The files of an undisturbed run of `task` under `config`, by name.
+std::map<std::string, std::string> completeFiles(const std::string& task,
+                                                 const std::string& config) {
+  Folder folder;
+  writeText(folder.path() / "t.tid", task);
+  writeText(folder.path() / "zelmor.cfg", config);
+  const Outcome outcome = run(folder.path(), {{"t", "-"}});
+  EXPECT_EQ(outcome.exitStatus, 0);
+  std::map<std::string, std::string> files;
+  for (const char* extension : kResultFiles) {
+    files["t" + std::string(extension)] = readText(folder.path() / ("t" + std::string(extension)));
+  }
+  files["zelmor.odr"] = readText(folder.path() / "zelmor.odr");
+  return files;
+}
+
+// A folder with the task t.tid, the configuration and an earlier version of every result file.
+void prepare(const fs::path& folder, const std::string& task, const std::string& config) {
+  writeText(folder / "t.tid", task);
+  writeText(folder / "zelmor.cfg", config);
+  for (const char* extension : kResultFiles) {
+    writeText(folder / ("t" + std::string(extension)), std::string("earlier t") + extension + "\n");
+  }
+  writeText(folder / "zelmor.odr", "earlier report\n");
+}
+
+bool isEarlier(const fs::path& folder, const std::string& name) {
+  const std::string earlier = name == "zelmor.odr" ? "earlier report\n" : "earlier " + name + "\n";
+  return readText(folder / name) == earlier;
+}
+
+std::vector<std::string> leftoverTemporaries(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".tmp") found.push_back(entry.path().filename().string());
+  }
+  return found;
+}
+
+std::string notCreated(const std::string& name) {
+  return " \"" + name + "\" file cannot be created.";
+}
+
+std::vector<std::string> notCreatedMessages(const std::string& out) {
+  std::vector<std::string> found;
+  for (const std::string& line : linesOf(out)) {
+    if (line.ends_with("file cannot be created.")) found.push_back(line);
+  }
+  return found;
+}
+
+// Each file is the earlier one or the complete one of an undisturbed run.
+void expectEarlierOrComplete(const fs::path& folder,
+                             const std::map<std::string, std::string>& complete) {
+  for (const auto& [name, text] : complete) {
+    EXPECT_TRUE(isEarlier(folder, name) || readText(folder / name) == text)
+        << name << " is cut short: " << fs::file_size(folder / name) << " of " << text.size()
+        << " bytes";
+  }
+}
+
+struct DiskCase {
+  const char* name;
+  bool largeTask;
+  rlim_t fileSizeLimit;
+  std::vector<std::string> failed;   // in the order of their messages; they keep the earlier file
+  std::vector<std::string> written;  // complete new files
+};
+
+// The files of the example: t.phv 433 bytes, t.res 2339, t.cin 9086, t.crv 30197, zelmor.odr
+// 52858; with 1200 more readings to convert: t.cin 39086 and t.phv 56833 bytes. A file-size limit
+// fails exactly the files above it, in the order the run finishes them.
+TEST(BatchRunFaults, a_full_disk_leaves_each_result_file_earlier_or_complete_and_names_it) {
+  const DiskCase cases[] = {
+      {"the modified task file", false, 1000, {"t.cin", "zelmor.odr"}, {}},
+      {"the curves file", false, 10000, {"t.crv", "zelmor.odr"}, {"t.cin", "t.phv", "t.res"}},
+      {"the report alone", false, 40000, {"zelmor.odr"}, {"t.cin", "t.phv", "t.res", "t.crv"}},
+      {"the p[H] file", true, 55000, {"t.phv"}, {"t.cin", "zelmor.odr"}},
+  };
+  const std::string config = reportConfig();
+  const std::map<std::string, std::string> example = completeFiles(exampleTask(), config);
+  const std::map<std::string, std::string> large = completeFiles(largeTask(false), config);
+  for (const DiskCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    prepare(folder.path(), c.largeTask ? largeTask(false) : exampleTask(), config);
+    const Outcome outcome = run(folder.path(), {{"t", "-"}, c.fileSizeLimit});
+    EXPECT_EQ(outcome.exitStatus, 0);
+    std::vector<std::string> expected;
+    for (const std::string& name : c.failed) expected.push_back(notCreated(name));
+    EXPECT_EQ(notCreatedMessages(outcome.out), expected) << outcome.out;
+    const std::vector<std::string> lines = linesOf(outcome.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().ends_with(": Task has been finished.")) << outcome.out;
+    const auto& complete = c.largeTask ? large : example;
+    for (const auto& [name, text] : complete) {
+      const bool written = std::find(c.written.begin(), c.written.end(), name) != c.written.end();
+      if (written) {
+        EXPECT_EQ(readText(folder.path() / name), text) << name;
+      } else {
+        EXPECT_TRUE(isEarlier(folder.path(), name)) << name;
+      }
+    }
+    EXPECT_TRUE(leftoverTemporaries(folder.path()).empty());
+  }
+}
+
+// A file system that is really full: a tmpfs too small for all the files, where the test may
+// mount one (else the same run under a file-size limit).
+TEST(BatchRunFaults, a_full_file_system_leaves_each_result_file_earlier_or_complete) {
+  const std::string config = reportConfig();
+  const std::map<std::string, std::string> complete = completeFiles(exampleTask(), config);
+  Folder folder;
+  const bool mounted = mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=64k") == 0;
+  prepare(folder.path(), exampleTask(), config);
+  const Outcome outcome = run(folder.path(), {{"t", "-"}, mounted ? RLIM_INFINITY : 20000});
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_FALSE(notCreatedMessages(outcome.out).empty()) << outcome.out;
+  expectEarlierOrComplete(folder.path(), complete);
+  for (const std::string& message : notCreatedMessages(outcome.out)) {
+    const std::string name = message.substr(2, message.find('"', 2) - 2);
+    EXPECT_TRUE(isEarlier(folder.path(), name)) << name;
+  }
+  EXPECT_TRUE(leftoverTemporaries(folder.path()).empty());
+  if (mounted) umount(folder.path().c_str());
+}
+
+// SIGTERM while the results are written: the message channel is flushed line by line, so the
+// test sees ": Writing the results ..." at once and strikes while the large files are written.
+TEST(BatchRunFaults, sigterm_while_writing_leaves_no_file_cut_short) {
+  const std::string task = largeTask(true);
+  const std::string config = reportConfig();
+  const std::map<std::string, std::string> complete = completeFiles(task, config);
+  int killedWhileRunning = 0;
+  for (int delayMicroseconds : {0, 0, 300, 1000, 3000, 10000}) {
+    SCOPED_TRACE(delayMicroseconds);
+    Folder folder;
+    Folder logs;
+    prepare(folder.path(), task, config);
+    const fs::path out = logs.path() / "out.txt";
+    const pid_t pid = start(folder.path(), {{"t", "-"}}, out);
+    // Until the line is out, or the run has ended without showing it (not reaped here).
+    for (;;) {
+      if (readText(out).find(": Writing the results ...") != std::string::npos) break;
+      siginfo_t ended{};
+      if (waitid(P_PID, pid, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
+    kill(pid, SIGTERM);
+    const Outcome outcome = finish(pid, out);
+    if (outcome.signal == SIGTERM) ++killedWhileRunning;
+    // The progress lines up to the results were on their way out before the signal.
+    EXPECT_NE(outcome.out.find(": Starting the computation ..."), std::string::npos);
+    EXPECT_NE(outcome.out.find(": Writing the results ..."), std::string::npos);
+    expectEarlierOrComplete(folder.path(), complete);
+  }
+  EXPECT_GT(killedWhileRunning, 0) << "every run ended before the signal";
+}
+
+TEST(BatchRunFaults, a_report_file_that_cannot_be_created_is_named_and_the_fit_goes_on) {
+  Folder folder;
+  writeText(folder.path() / "t.tid", exampleTask());
+  writeText(folder.path() / "zelmor.cfg", reportConfig());
+  fs::create_directory(folder.path() / "zelmor.odr");
+  const Outcome outcome = run(folder.path(), {{"t", "-"}});
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(notCreatedMessages(outcome.out), std::vector<std::string>{notCreated("zelmor.odr")})
+      << outcome.out;
+  for (const char* extension : kResultFiles) {
+    EXPECT_GT(fs::file_size(folder.path() / ("t" + std::string(extension))), 0u) << extension;
+  }
+  EXPECT_TRUE(fs::is_directory(folder.path() / "zelmor.odr"));
+  EXPECT_TRUE(leftoverTemporaries(folder.path()).empty());
+}
+
+// A task name of 254 characters leaves one letter of each extension in the 256-character file
+// names: "NAME.c" for both the curves and the modified task file.
+TEST(BatchRunFaults, colliding_file_names_end_the_task_before_anything_is_written) {
+  for (int length : {254, 255, 256}) {
+    SCOPED_TRACE(length);
+    Folder folder;
+    const Outcome outcome = run(folder.path(), {{std::string(length, 'a'), "-"}});
+    EXPECT_EQ(outcome.exitStatus, 0);
+    const std::vector<std::string> lines = linesOf(outcome.out);
+    ASSERT_EQ(lines.size(), 3u) << outcome.out;
+    EXPECT_EQ(lines[1], " The name of the original and modified input files cannot be the same!");
+    EXPECT_TRUE(lines[2].ends_with(": Task has been finished."));
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+  }
+}
+
+unsigned bigEndian32(const std::string& bytes, std::size_t at) {
+  unsigned value = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+struct PlotCase {
+  const char* name;
+  int line;
+  std::string value;
+  unsigned pngWidth, pngHeight;
+  bool warned;
+};
+
+// Hostile sizes in zelmor.cfg with a PNG file chosen in the plot window: the plot file and every
+// result file are written, a raster size out of range with one warning in zelmor.log.
+TEST(BatchRunFaults, sizes_at_the_integer_limit_still_give_the_plot_and_the_results) {
+  const PlotCase cases[] = {
+      {"raster width 32768", 40, "32768 603", 20000, 368, true},
+      {"raster size at the limit", 40, "2147483647 2147483647", 5000, 5000, true},
+      {"symbol size at the limit", 16, "2147483647", 853, 603, false},
+  };
+  for (const PlotCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    std::vector<std::string> config = linesOf(reportConfig());
+    config[32] = "F";
+    config[c.line - 1] = c.value;
+    writeText(folder.path() / "t.tid", exampleTask());
+    writeText(folder.path() / "zelmor.cfg", joined(config));
+    writeText(folder.path() / "script.txt", "type n\n");
+    const Outcome outcome =
+        run(folder.path(), {{"t", "-x"}, RLIM_INFINITY, folder.path() / "script.txt"});
+    EXPECT_EQ(outcome.exitStatus, 0);
+    for (const char* extension : kResultFiles) {
+      EXPECT_TRUE(fs::exists(folder.path() / ("t" + std::string(extension)))) << extension;
+    }
+    const std::string png = readText(folder.path() / "t.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(bigEndian32(png, 16), c.pngWidth);
+    EXPECT_EQ(bigEndian32(png, 20), c.pngHeight);
+    const std::vector<std::string> log = linesOf(readText(folder.path() / "zelmor.log"));
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const std::string& l) { return l.find("WINSIZ") != std::string::npos; }),
+        c.warned ? 1 : 0);
+  }
+}
+
+TEST(BatchRunFaults, byte_order_marks_before_the_task_and_the_configuration_are_passed_over) {
+  Folder folder;
+  const std::string mark = "\xEF\xBB\xBF";
+  writeText(folder.path() / "t.tid", mark + exampleTask());
+  writeText(folder.path() / "zelmor.cfg", mark + reportConfig());
+  const Outcome outcome = run(folder.path(), {{"t", "-"}});
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(outcome.out.find("wrong value"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out.find("Incorrect"), std::string::npos) << outcome.out;
+  const std::map<std::string, std::string> complete = completeFiles(exampleTask(), reportConfig());
+  for (const auto& [name, text] : complete) EXPECT_EQ(readText(folder.path() / name), text) << name;
+}
+
+}  // namespace
