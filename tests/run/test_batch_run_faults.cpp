@@ -314,6 +314,21 @@ TEST(BatchRunFaults, a_report_file_that_cannot_be_created_is_named_and_the_fit_g
   EXPECT_TRUE(leftoverTemporaries(folder.path()).empty());
 }
 
+// A repeating task without a display ends in its second cycle's dialog, as the dialog's Quit
+// ends it, without the end of the task: the report of the first cycle is put in place all the
+// same.
+TEST(BatchRunFaults, a_task_ended_in_the_dialog_keeps_its_report) {
+  Folder folder;
+  writeText(folder.path() / "t.tid", exampleTask());
+  fs::copy_file(fs::path(ZELMOR_RUN_FIXTURES) / "batch" / "report_and_repeat.cfg",
+                folder.path() / "zelmor.cfg");
+  const Outcome outcome = run(folder.path(), {{"t", "+"}});
+  EXPECT_EQ(outcome.exitStatus, 0);
+  ASSERT_TRUE(fs::exists(folder.path() / "zelmor.odr"));
+  EXPECT_GT(fs::file_size(folder.path() / "zelmor.odr"), 1000u);
+  EXPECT_TRUE(leftoverTemporaries(folder.path()).empty());
+}
+
 // A task name of 254 characters leaves one letter of each extension in the 256-character file
 // names: "NAME.c" for both the curves and the modified task file.
 TEST(BatchRunFaults, colliding_file_names_end_the_task_before_anything_is_written) {
