@@ -347,8 +347,9 @@ std::string placementText(const Placement& place) {
 }
 
 std::string geometryText(const char* name, const Geometry& shown) {
-  return std::string(" ") + name + "=" + std::to_string(shown.width) + "x" + std::to_string(shown.height) + "+" +
-         std::to_string(shown.x) + "+" + std::to_string(shown.y);
+  return std::string(" ") + name + "=" + std::to_string(shown.width) + "x" +
+         std::to_string(shown.height) + "+" + std::to_string(shown.x) + "+" +
+         std::to_string(shown.y);
 }
 
 std::string quotedIndex(const char* what, std::size_t index, const std::string& text) {
@@ -373,9 +374,10 @@ std::vector<std::string> windowDumpLines() {
   std::string head = "window " + std::to_string(window.root) + " \"" + window.title + "\"" +
                      placementText(window.placement);
   Geometry shown;
-  if (nativeAvailable() && nativeWindowGeometry(window, shown)) head += geometryText("geometry", shown);
-  head += " focus=" + std::to_string(window.focus) +
-          " default=" + std::to_string(window.defaultButton);
+  if (nativeAvailable() && nativeWindowGeometry(window, shown))
+    head += geometryText("geometry", shown);
+  head +=
+      " focus=" + std::to_string(window.focus) + " default=" + std::to_string(window.defaultButton);
   lines.push_back(head);
   for (const WidgetRecord& widget : widgets) {
     if (widget.window != window.root) continue;
@@ -643,8 +645,8 @@ void MSGBOX(std::string_view text) {
   std::string shown(text);
   std::replace(shown.begin(), shown.end(), '|', '\n');
   kit::logWidgetEvent("msgbox " + std::string(text));
-  kit::dumpLinesIfAsked({"message \"" + kit::popupTitle() + "\" text=\"" + std::string(text) + "\""},
-                        "message");
+  kit::dumpLinesIfAsked(
+      {"message \"" + kit::popupTitle() + "\" text=\"" + std::string(text) + "\""}, "message");
   std::optional<kit::ScriptLine> line = kit::peekScript();
   bool scripted = line && line->verb == "msgbox";
   if (scripted) kit::popScript();

@@ -71,7 +71,7 @@ struct WindowRecord {
   bool realized = false;
   bool confirmed = false;  // SENDOK or the OK button
   int focus = 0;
-  int defaultButton = 0;  // the button that SWGFOC last focused: Return elsewhere presses it
+  int defaultButton = 0;   // the button that SWGFOC last focused: Return elsewhere presses it
   void* native = nullptr;  // the shell
 };
 

@@ -99,8 +99,7 @@ void BM_RenderPageAtScreenSize(benchmark::State& state) {
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, kDrawWidth, kDrawHeight);
   for (auto _ : state) {
     cairo_t* cr = cairo_create(surface);
-    kit::renderPage(cr, page,
-                    kit::RenderOptions{static_cast<double>(kDrawWidth) / 2970});
+    kit::renderPage(cr, page, kit::RenderOptions{static_cast<double>(kDrawWidth) / 2970});
     cairo_destroy(cr);
     cairo_surface_flush(surface);
   }

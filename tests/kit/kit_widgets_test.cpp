@@ -319,30 +319,29 @@ TEST(KitDump, AWindowIsDumpedAsItStandsWhenItCloses) {
   const std::string main = std::to_string(idOk - 2), row = std::to_string(idOk - 1);
   const std::string form = std::to_string(idHelp + 1), column = std::to_string(idHelp + 2);
   const std::string ok = std::to_string(idOk);
-  EXPECT_EQ(linesOfFile(files[1]),
-            (std::vector<std::string>{
-                "window " + main + " \"zelmor test\" pos=64,51 size=636x460 focus=" + ok +
-                    " default=" + ok,
-                "container " + main + " parent=0 layout=VERT",
-                "container " + row + " parent=" + main + " layout=HORI",
-                "ok " + ok + " parent=" + row + " label=\"OK\" chars=7",
-                "quit " + std::to_string(idQuit) + " parent=" + row + " label=\"Quit\" chars=8",
-                "button " + std::to_string(idHelp) + " parent=" + row + " label=\"Help\" chars=8",
-                "container " + form + " parent=" + main + " layout=FORM chars=8",
-                "container " + column + " parent=" + form +
-                    " layout=VERT chars=30 pos=0,0 size=596x10",
-                "list " + std::to_string(idList) + " parent=" + column +
-                    " items=3 selected=3 chars=30",
-                "  item 1 \"Parameter  1: pKw\"",
-                "  item 2 \"Parameter  2: E0\"",
-                "  item 3 \"Parameter  3: ln10RTzF\"",
-                "field " + std::to_string(idName) + " parent=" + column +
-                    " label=\"Parameter: \" text=\"pKw\" inactive chars=30",
-                "field " + std::to_string(idValue) + " parent=" + column +
-                    " label=\"Initial value: \" text=\"1.5E3\" chars=30",
-                "checkbox " + std::to_string(idFitted) + " parent=" + column +
-                    " label=\"Fitted\" off chars=30",
-            }));
+  EXPECT_EQ(
+      linesOfFile(files[1]),
+      (std::vector<std::string>{
+          "window " + main + " \"zelmor test\" pos=64,51 size=636x460 focus=" + ok +
+              " default=" + ok,
+          "container " + main + " parent=0 layout=VERT",
+          "container " + row + " parent=" + main + " layout=HORI",
+          "ok " + ok + " parent=" + row + " label=\"OK\" chars=7",
+          "quit " + std::to_string(idQuit) + " parent=" + row + " label=\"Quit\" chars=8",
+          "button " + std::to_string(idHelp) + " parent=" + row + " label=\"Help\" chars=8",
+          "container " + form + " parent=" + main + " layout=FORM chars=8",
+          "container " + column + " parent=" + form + " layout=VERT chars=30 pos=0,0 size=596x10",
+          "list " + std::to_string(idList) + " parent=" + column + " items=3 selected=3 chars=30",
+          "  item 1 \"Parameter  1: pKw\"",
+          "  item 2 \"Parameter  2: E0\"",
+          "  item 3 \"Parameter  3: ln10RTzF\"",
+          "field " + std::to_string(idName) + " parent=" + column +
+              " label=\"Parameter: \" text=\"pKw\" inactive chars=30",
+          "field " + std::to_string(idValue) + " parent=" + column +
+              " label=\"Initial value: \" text=\"1.5E3\" chars=30",
+          "checkbox " + std::to_string(idFitted) + " parent=" + column +
+              " label=\"Fitted\" off chars=30",
+      }));
   EXPECT_EQ(linesOfFile(files[2]),
             (std::vector<std::string>{"message \"zelmor test\" text=\"after the window\""}));
   std::filesystem::remove_all(dir);

@@ -224,11 +224,10 @@ TEST(KitWindows, ColumnHoldsItsSizeThroughSelectionsAndNewTexts) {
     Position ix = 0, iy = 0;
     Dimension iw = 0, ih = 0;
     ASSERT_TRUE(XmListPosToBounds(widgetOf(idList), item, &ix, &iy, &iw, &ih));
-    screenPoint(widgetOf(idList), ix + 10, iy + ih / 2, clicks[item - 2][0],
-                clicks[item - 2][1]);
+    screenPoint(widgetOf(idList), ix + 10, iy + ih / 2, clicks[item - 2][0], clicks[item - 2][1]);
   }
-  xdotoolLater({clickAt(clicks[0][0], clicks[0][1]), clickAt(clicks[1][0], clicks[1][1]),
-                "key Return"});
+  xdotoolLater(
+      {clickAt(clicks[0][0], clicks[0][1]), clickAt(clicks[1][0], clicks[1][1]), "key Return"});
   WGFIN();
   alarm(0);
   ASSERT_EQ(views.size(), 3u);
@@ -277,9 +276,9 @@ TEST(KitWindows, MessageBoxCarriesTheTitleOfItsWindow) {
   std::remove(windows.c_str());
   int centreX = 0, centreY = 0;
   centreOf(idOk - 2, centreX, centreY);  // the window's main container; the box opens centred
-  std::string line = "(sleep 0.6; xwininfo -root -children > " + windows +
-                     "; xdotool mousemove " + std::to_string(centreX) + " " +
-                     std::to_string(centreY) + " key Return) >/dev/null 2>&1 &";
+  std::string line = "(sleep 0.6; xwininfo -root -children > " + windows + "; xdotool mousemove " +
+                     std::to_string(centreX) + " " + std::to_string(centreY) +
+                     " key Return) >/dev/null 2>&1 &";
   ASSERT_EQ(std::system(line.c_str()), 0);
   MSGBOX("Modifying the initial parameters:|Choose ...");
   alarm(0);

@@ -321,7 +321,8 @@ TEST(ParameterDialog, is_dumped_as_it_was_left_with_a_help_box_of_its_title) {
                " label=\"Parameter: \" text=\"C_base\" inactive chars=30",
            "field " + std::to_string(d.idParamValue) + column +
                " label=\"Initial value: \" text=\"  1.000000E-01\" chars=30",
-           "checkbox " + std::to_string(d.idParamFitted) + column + " label=\"Fitted\" off chars=30",
+           "checkbox " + std::to_string(d.idParamFitted) + column +
+               " label=\"Fitted\" off chars=30",
        }) {
     EXPECT_NE(std::find(window.begin(), window.end(), wanted), window.end()) << wanted;
   }
