@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/calibration_data.h"
 #include "run/fit.h"
@@ -212,6 +214,113 @@ TEST(Fit, only_a_fit_that_did_not_converge_has_a_message) {
     } else {
       EXPECT_TRUE(message.starts_with("The fit stopped without convergence: ")) << c.info;
       EXPECT_TRUE(message.ends_with(c.ending)) << c.info << ": " << message;
+    }
+  }
+}
+
+// A blank titration with carbonate-free base up to p[H] 11.5: pKw, E0, the slope, C_base and the
+// proton excess fitted, readings with a normal error of 0.1 mV. Every point is solved in closed
+// form, most of them on the alkaline side of neutrality.
+struct BlankStart {
+  double pKw, e0, slope, cBase, th0;
+};
+
+void setUpCarbonateFreeBlank(const BlankStart& start) {
+  constexpr int kBlankPoints = 65;
+  constexpr BlankStart truth = {13.78, 401.3, 59.05, 0.1012, 0.01};
+  const Electrode trueElectrode = {truth.pKw, truth.e0, truth.slope, truth.cBase};
+  setUpStrongAcidTask();
+  CalibrationData& d = calibrationData;
+  d.pointCount = kBlankPoints;
+  d.curveLastPoint[0] = kBlankPoints;
+  d.paramValue[kParamPKw - 1] = start.pKw;
+  d.paramValue[kParamE0 - 1] = start.e0;
+  d.paramValue[kParamSlope - 1] = start.slope;
+  d.paramValue[kParamCBase - 1] = start.cBase;
+  d.paramValue[curveTH0Param(1) - 1] = start.th0;
+  for (int p : {kParamSlope, curveTH0Param(1)}) d.paramFitted[p - 1] = 1;
+  // A fixed sequence of normal errors (Box-Muller on a standard generator).
+  std::mt19937 random(20261214);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  for (int i = 1; i <= kBlankPoints; ++i) {
+    const double v = 0.05 * (i - 1);
+    const double noise = 0.1 * std::sqrt(-2.0 * std::log(1.0 - uniform(random))) *
+                         std::cos(2 * M_PI * uniform(random));
+    d.pointVolume[i - 1] = v;
+    d.pointReading[i - 1] = closedFormReading(trueElectrode, v) + noise;
+    d.pointCurve[i - 1] = 1;
+    d.pointWeightE[i - 1] = 100.0;
+    d.pointWeightV[i - 1] = 1e6;
+    d.volumeFree[i - 1] = 1;
+    d.pointInputIndex[i - 1] = i;
+    d.pointUsedFlag[i - 1] = '1';
+  }
+}
+
+// The blank's reading at volume v for fitted values, by the closed form of setUpCarbonateFreeBlank.
+double blankReading(const CalibrationData& d, double v) {
+  const double* p = d.paramValue;
+  const double kw = std::pow(10.0, -p[kParamPKw - 1]);
+  const double v0 = p[curveV0Param(1) - 1];
+  const double tht = (p[curveTH0Param(1) - 1] * v0 - p[kParamCBase - 1] * v) / (v0 + v);
+  const double r = std::sqrt(tht * tht + 4.0 * kw);
+  const double h = tht >= 0.0 ? 0.5 * (tht + r) : 2.0 * kw / (r - tht);
+  return p[kParamE0 - 1] + p[kParamSlope - 1] * std::log10(h);
+}
+
+TEST(Fit, the_correction_of_a_point_measured_at_volume_0_is_fitted_too) {
+  // At the optimum every volume correction balances its reading's residual:
+  // wd*delta + we*eps*dF/dV = 0. A correction frozen at a tiny value breaks the balance.
+  const BlankStart starts[] = {{13.78, 401.3, 59.05, 0.1012, 0.01},
+                               {13.9, 395.0, 59.16, 0.1, 0.01},
+                               {13.5, 410.0, 57.0, 0.105, 0.011},
+                               {14.2, 390.0, 61.0, 0.095, 0.009}};
+  for (const BlankStart& start : starts) {
+    setUpCarbonateFreeBlank(start);
+    testing::internal::CaptureStdout();
+    fitParameters();
+    testing::internal::GetCapturedStdout();
+    collectFitResults();
+    const CalibrationData& d = calibrationData;
+    for (int i : {1, 2, 40}) {
+      const double adjusted = fitResults.adjustedVolume[i - 1];
+      const double slope =
+          (blankReading(d, adjusted + 1e-6) - blankReading(d, adjusted - 1e-6)) / 2e-6;
+      const double eps = blankReading(d, adjusted) - d.pointReading[i - 1];
+      const double balanced = -d.pointWeightE[i - 1] * eps * slope / d.pointWeightV[i - 1];
+      EXPECT_NEAR(fitResults.volumeCorrection[i - 1], balanced, 1e-3 * std::fabs(balanced))
+          << "point " << i << " from the start with pKw " << start.pKw;
+    }
+  }
+}
+
+TEST(Fit, a_carbonate_free_blank_reaches_one_optimum_from_every_start) {
+  const BlankStart starts[] = {
+      {13.78, 401.3, 59.05, 0.1012, 0.01}, {13.9, 395.0, 59.16, 0.1, 0.01},
+      {13.5, 410.0, 57.0, 0.105, 0.011},   {14.2, 390.0, 61.0, 0.095, 0.009},
+      {13.6, 405.0, 60.0, 0.098, 0.0105},  {14.0, 398.0, 58.0, 0.103, 0.0095},
+      {13.7, 400.0, 59.5, 0.1, 0.01},
+  };
+  const int fitted[] = {kParamPKw, kParamE0, kParamSlope, kParamCBase, curveTH0Param(1)};
+  std::vector<double> optimum, stdDev;
+  for (const BlankStart& start : starts) {
+    setUpCarbonateFreeBlank(start);
+    testing::internal::CaptureStdout();
+    fitParameters();
+    const std::string messages = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(messages, "") << "from pKw " << start.pKw;
+    collectFitResults();
+    if (optimum.empty()) {
+      for (int p : fitted) {
+        optimum.push_back(calibrationData.paramValue[p - 1]);
+        stdDev.push_back(fitResults.paramStdDev[p - 1]);
+      }
+      continue;
+    }
+    for (std::size_t k = 0; k < optimum.size(); ++k) {
+      const double value = calibrationData.paramValue[fitted[k] - 1];
+      EXPECT_NEAR(value, optimum[k], 0.01 * stdDev[k])
+          << "parameter " << fitted[k] << " from the start with pKw " << start.pKw;
     }
   }
 }
