@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <variant>
 
@@ -18,9 +19,130 @@ namespace {
 constexpr int kMaxPens = 255;
 // Helvetica's capital letters stand 0.718 em high; SI sets the cap height.
 constexpr double kCapHeightPerEm = 0.718;
+// The pen width of texts: about the stem of the kit's sans face.
+constexpr double kStrokePerEm = 0.05;
 
 long plotter(double pageUnits) {
   return std::lround(pageUnits * kHpglUnitsPerPageUnit);
+}
+
+// The plotter's character set has no Greek. Capitals that look like Latin ones are set as those;
+// the others, and the small letters, are drawn as strokes from this table.
+char latinLookalike(char32_t c) {
+  switch (c) {
+    case U'\u0391': return 'A';
+    case U'\u0392': return 'B';
+    case U'\u0395': return 'E';
+    case U'\u0396': return 'Z';
+    case U'\u0397': return 'H';
+    case U'\u0399': return 'I';
+    case U'\u039A': return 'K';
+    case U'\u039C': return 'M';
+    case U'\u039D': return 'N';
+    case U'\u039F': return 'O';
+    case U'\u03A1': return 'P';
+    case U'\u03A4': return 'T';
+    case U'\u03A5': return 'Y';
+    case U'\u03A7': return 'X';
+    default: return 0;
+  }
+}
+
+// A stroked letter: its body is `width` grid units wide; y counts tenths of the em from the
+// base line (x-height 5, capitals and ascenders 7, descenders -2). Strokes are separated by
+// "|", points by blanks.
+struct StrokedLetter {
+  char32_t letter;
+  double width;
+  const char* strokes;
+};
+
+constexpr StrokedLetter kStrokedLetters[] = {
+    {U'\u03B1', 4, "4,5 3.2,2 2.5,0.5 1.5,0 0.5,0.5 0,2 0.5,4 1.5,5 2.5,4.5 3.2,2 4,0"},
+    {U'\u03B2', 4,
+     "0,-2 0,5.5 0.5,6.6 1.5,7 2.5,6.7 3,5.8 2.6,4.6 1.2,4.1 2.6,3.9 3.5,2.8 3.5,1.2 2.8,0.2 "
+     "1.8,0 0.8,0.3 0,1"},
+    {U'\u03B3', 4, "0,4.6 0.6,5 2,0.5 2,-1.5 1.8,-2 1.5,-1.5 2,0.5|4,5 2,0.5"},
+    {U'\u03B4', 4,
+     "3.5,6.5 2.5,7 1.2,7 0.8,6.2 1.5,5.2 3,4.3 3.8,3 3.8,1.2 3,0.2 2,0 1,0.2 0.2,1.2 0.2,3 1,4.3 "
+     "2.3,5"},
+    {U'\u03B5', 4,
+     "3.5,4.5 2.8,5 1.2,5 0.4,4.3 0.6,3 1.8,2.6 2.8,2.6|1.8,2.6 0.5,2.2 0,1.2 0.5,0.2 1.5,0 2.8,0 "
+     "3.6,0.6"},
+    {U'\u03B6', 4,
+     "1,7 1.2,6.5 3.5,6.5 1.5,4.5 0.3,2.5 0.3,1 1,0.2 2.5,0 3.3,-0.5 3.3,-1.5 2.6,-2"},
+    {U'\u03B7', 4, "0,4.6 0.5,5 0.5,0|0.5,3.5 1.5,4.8 2.5,5 3.3,4.5 3.5,3.5 3.5,-2"},
+    {U'\u03B8', 4,
+     "2,7 3.2,6.3 3.8,4.5 3.8,2.5 3.2,0.7 2,0 0.8,0.7 0.2,2.5 0.2,4.5 0.8,6.3 2,7|0.2,3.5 3.8,3.5"},
+    {U'\u03B9', 3, "1.2,5 1.2,0.8 1.8,0 2.6,0.3"},
+    {U'\u03BA', 4, "0.5,5 0.5,0|3.5,5 0.5,2.2|1.5,3 3.6,0"},
+    {U'\u03BB', 4, "0.5,7 1.2,7 3.8,0|2.2,4 0,0"},
+    {U'\u03BC', 4, "0.5,-2 0.5,5|0.5,1.5 1.2,0.3 2,0 3,0.4 3.5,1.5|3.5,5 3.5,0.8 4,0"},
+    {U'\u03BD', 4, "0,5 0.6,5 1.8,0 3,2.5 3.6,5"},
+    {U'\u03BE', 4,
+     "1,7 3.5,7|2.8,7 1.2,6.5 0.8,5.7 1.5,4.8 2.8,4.5|2.8,4.5 1.2,4.2 0.3,3 0.3,1.3 1.2,0.3 2.7,0 "
+     "3.3,-0.6 3.3,-1.5 2.6,-2"},
+    {U'\u03BF', 4, "2,5 3.3,4.4 3.8,2.5 3.3,0.6 2,0 0.7,0.6 0.2,2.5 0.7,4.4 2,5"},
+    {U'\u03C0', 4, "0,4.3 0.6,5 4,5|1.2,5 1,0|3,5 3,0.6 3.6,0"},
+    {U'\u03C1', 4, "0.5,-2 0.5,2.5 0.9,4.2 2,5 3.2,4.5 3.8,3 3.5,1 2.5,0 1.5,0 0.5,0.8"},
+    {U'\u03C2', 4,
+     "3.5,4.6 2.5,5 1.2,4.7 0.3,3.5 0.3,1.8 1.3,0.8 2.7,0.3 3.2,-0.5 3,-1.5 2.2,-2"},
+    {U'\u03C3', 4, "4,5 1.8,5 0.6,4.4 0.2,2.5 0.7,0.6 1.8,0 3,0.6 3.5,2.5 3,4.4 1.8,5"},
+    {U'\u03C4', 4, "0,4.3 0.6,5 4,5|2,5 2,0.6 2.6,0"},
+    {U'\u03C5', 4, "0,4.6 0.5,5 0.8,4.2 0.8,1.5 1.5,0.2 2.3,0 3.3,0.6 3.8,2.5 3.6,5"},
+    {U'\u03C6', 4, "2,5 3.3,4.4 3.8,2.5 3.3,0.6 2,0 0.7,0.6 0.2,2.5 0.7,4.4 2,5|2,7 2,-2"},
+    {U'\u03C7', 4, "0,5 0.7,5 3.3,-2 4,-2|3.8,5 0.2,-2"},
+    {U'\u03C8', 4, "0,5 0.3,4.6 0.5,2 1.2,0.5 2,0 2.8,0.5 3.5,2 3.7,4.6 4,5|2,7 2,-2"},
+    {U'\u03C9', 4,
+     "0.8,5 0.1,3 0.3,1 1,0 1.6,0.3 2,1.5 2,2.8|2,1.5 2.4,0.3 3,0 3.7,1 3.9,3 3.2,5"},
+    {U'\u0393', 5, "0.5,0 0.5,7 4.5,7"},
+    {U'\u0394', 5, "0,0 2.5,7 5,0 0,0"},
+    {U'\u0398', 5,
+     "2.5,7 4.2,6.2 5,3.5 4.2,0.8 2.5,0 0.8,0.8 0,3.5 0.8,6.2 2.5,7|1.5,3.5 3.5,3.5"},
+    {U'\u039B', 5, "0,0 2.5,7 5,0"},
+    {U'\u039E', 5, "0.3,7 4.7,7|1,3.5 4,3.5|0.3,0 4.7,0"},
+    {U'\u03A0', 5, "0.5,0 0.5,7 4.5,7 4.5,0"},
+    {U'\u03A3', 5, "4.7,7 0.3,7 2.6,3.5 0.3,0 4.7,0"},
+    {U'\u03A6', 5,
+     "2.5,5.8 4.3,5.2 5,3.5 4.3,1.8 2.5,1.2 0.7,1.8 0,3.5 0.7,5.2 2.5,5.8|2.5,7 2.5,0"},
+    {U'\u03A8', 5, "0,5 0.3,3.2 1.2,2.2 2.5,1.8 3.8,2.2 4.7,3.2 5,5|2.5,7 2.5,0"},
+    {U'\u03A9', 5,
+     "0.2,0 1.6,0 1.6,0.8 0.6,2 0.2,3.6 0.7,5.6 1.6,6.7 2.5,7 3.4,6.7 4.3,5.6 4.8,3.6 4.4,2 "
+     "3.4,0.8 3.4,0 4.8,0"},
+};
+
+const StrokedLetter* strokedLetter(char32_t c) {
+  for (const StrokedLetter& letter : kStrokedLetters) {
+    if (letter.letter == c) return &letter;
+  }
+  return nullptr;
+}
+
+// The letter's strokes in page units, for a letter whose advance starts `at` page units along
+// the base line of a run and spans `advance`: the body keeps an eighth of the advance free on
+// each side.
+std::vector<std::vector<Point>> letterStrokes(const StrokedLetter& letter, const TextRun& run,
+                                              double at, double advance) {
+  const double radians = run.angle * 3.14159265358979323846 / 180.0;
+  const double c = std::cos(radians), s = std::sin(radians);
+  std::vector<std::vector<Point>> strokes(1);
+  const char* p = letter.strokes;
+  while (*p) {
+    if (*p == '|') {
+      strokes.emplace_back();
+      ++p;
+      continue;
+    }
+    char* end = nullptr;
+    const double x = std::strtod(p, &end);
+    const double y = std::strtod(end + 1, &end);
+    p = end;
+    while (*p == ' ') ++p;
+    const double u = at + advance * (0.125 + 0.75 * x / letter.width);
+    const double v = y / 10.0 * run.size;
+    strokes.back().push_back({run.origin.x + u * c - v * s, run.origin.y + u * s + v * c});
+  }
+  return strokes;
 }
 
 class HpglWriter {
@@ -154,34 +276,73 @@ class HpglWriter {
     if (polygon.outline) emit(polygonOutline(polygon));
   }
 
+  // A text is set in pieces: runs of characters the plotter's font has, as labels whose
+  // character cell is chosen so that each spans the advance the kit measured for it, and the
+  // Greek letters it lacks, drawn as strokes in the measured advance. Any other character beyond
+  // ASCII becomes "?".
   void emit(const TextRun& run) {
-    // The plotter's font has no Greek: a Greek letter is set as its Latin key, as the Symbol
-    // font would take it; any other character beyond ASCII becomes "?".
-    std::string label;
-    for (char32_t c : decodeUtf8(run.text)) {
-      if (c >= 0x20 && c < 0x7F) {
-        label += static_cast<char>(c);
-      } else if (char key = greekKey(c)) {
-        label += key;
-      } else if (c >= 0x80) {
-        label += '?';
-      }
-    }
-    if (label.empty() || run.size <= 0) return;
-    // SI gives the cap height and a character width whose cell (1.5 widths) steps the pen;
-    // the width is chosen so that the label spans the run's measured advance.
-    const double advance = textAdvance(run.text, run.font, run.size);
-    const double width = advance / (1.5 * static_cast<double>(decodeUtf8(label).size()));
+    if (run.size <= 0) return;
+    const std::vector<char32_t> chars = decodeUtf8(run.text);
     const double radians = run.angle * 3.14159265358979323846 / 180.0;
     selectPen(run.color);
-    char text[160];
-    std::snprintf(text, sizeof text, "PU;PA%ld,%ld;DI%.4f,%.4f;SI%.4f,%.4f;LB",
-                  plotter(run.origin.x), plotter(run.origin.y), std::cos(radians),
-                  std::sin(radians), width / 100.0, kCapHeightPerEm * run.size / 100.0);
-    out_ += text;
-    out_ += label;
-    out_ += '\3';
-    out_ += "\n";
+    // A stroke about as heavy as the kit's face, for labels and drawn letters alike.
+    setWidth(kStrokePerEm * run.size);
+    std::string measured;  // the run up to the current character, UTF-8
+    double advance = 0;
+    std::size_t i = 0;
+    while (i < chars.size()) {
+      if (const StrokedLetter* letter = strokedLetter(chars[i])) {
+        appendUtf8(measured, chars[i++]);
+        const double end = textAdvance(measured, run.font, run.size);
+        for (const auto& stroke : letterStrokes(*letter, run, advance, end - advance)) {
+          moveTo(stroke[0]);
+          drawThrough(stroke, 1, false);
+        }
+        out_ += "\n";
+        advance = end;
+        continue;
+      }
+      std::string label;
+      for (; i < chars.size() && !strokedLetter(chars[i]); ++i) {
+        const char32_t c = chars[i];
+        label += c >= 0x20 && c < 0x7F ? static_cast<char>(c)
+                 : latinLookalike(c)   ? latinLookalike(c)
+                                       : '?';
+        appendUtf8(measured, c);
+      }
+      const double end = textAdvance(measured, run.font, run.size);
+      // SI gives the cap height and a character width whose cell (1.5 widths) steps the pen.
+      const double width = (end - advance) / (1.5 * static_cast<double>(label.size()));
+      const Point at{run.origin.x + advance * std::cos(radians),
+                     run.origin.y + advance * std::sin(radians)};
+      char text[160];
+      std::snprintf(text, sizeof text, "PU;PA%ld,%ld;DI%.4f,%.4f;SI%.4f,%.4f;LB", plotter(at.x),
+                    plotter(at.y), std::cos(radians), std::sin(radians), width / 100.0,
+                    kCapHeightPerEm * run.size / 100.0);
+      out_ += text;
+      out_ += label;
+      out_ += '\3';
+      out_ += "\n";
+      advance = end;
+    }
+  }
+
+  static void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
   }
 
   const Page& page_;

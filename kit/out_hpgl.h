@@ -1,5 +1,5 @@
 // HP-GL/2 plotter files, written by walking the display list: a pen per colour, lines as pen
-// moves, areas in polygon mode, texts in the plotter's own font.
+// moves, areas in polygon mode, texts in the plotter's own font and Greek letters in strokes.
 #pragma once
 
 #include <string>

@@ -147,10 +147,24 @@ struct Symbol {
   std::uint32_t rgb = 0;
 };
 
+struct DumpedText {
+  long x = 0, y = 0;  // start of the base line, page units
+  int capHeight = 0;
+  std::string text;
+};
+
 struct DumpedPage {
   int width = 0, height = 0;
   std::vector<Symbol> mainSymbols;  // in the order drawn: curve by curve, point by point
+  std::vector<DumpedText> texts;
 };
+
+const DumpedText* findText(const DumpedPage& page, const std::string& text) {
+  for (const DumpedText& t : page.texts) {
+    if (t.text == text) return &t;
+  }
+  return nullptr;
+}
 
 // The page as the kit's dump recorded it: its size, and the filled symbols of the main panel,
 // the polygons clipped to the axis system at (250, 155).
@@ -161,11 +175,14 @@ DumpedPage readDump(const fs::path& file) {
   const std::regex header("^page w=([0-9]+) h=([0-9]+)");
   const std::regex polygon("^polygon rgb=([0-9a-f]{6}) clip=250,155,[0-9]+,[0-9]+ pts=(.*)$");
   const std::regex point("(-?[0-9]+),(-?[0-9]+)");
+  const std::regex text("^text x=(-?[0-9]+) y=(-?[0-9]+) h=([0-9]+) angle=0 rgb=[0-9a-f]{6} \"(.*)\"$");
   while (std::getline(in, line)) {
     std::smatch m;
     if (std::regex_search(line, m, header)) {
       page.width = std::stoi(m[1]);
       page.height = std::stoi(m[2]);
+    } else if (std::regex_match(line, m, text)) {
+      page.texts.push_back({std::stol(m[1]), std::stol(m[2]), std::stoi(m[3]), m[4]});
     } else if (std::regex_match(line, m, polygon)) {
       Symbol symbol;
       symbol.rgb = std::stoul(m[1], nullptr, 16);
@@ -237,6 +254,14 @@ SymbolCount countSymbols(const Image& image, const DumpedPage& page, double offs
   return count;
 }
 
+// The texts the results block must keep in every format: the Greek beta of the protonation
+// constants, and the minus of an exponent, raised above its line.
+constexpr const char* kBeta = "\xce\xb2";
+constexpr const char* kExponent = "-03";
+
+struct Written;
+using TextCheck = std::function<void(const Written&)>;
+
 struct Written {
   fs::path dir;
   std::string file;  // the plot file's name inside dir
@@ -252,7 +277,101 @@ struct FormatCase {
   const char* device;
   Renderer render;
   double bound;  // the largest share of differing pixels allowed
+  TextCheck texts = nullptr;
 };
+
+// HPGL: the plotter's font has no beta, so each beta is drawn in strokes that start inside the
+// advance the kit gave it and reach below the base line, as a Latin "b" would not; the exponent
+// is a label of its own at the kit's raised position, set smaller than its line.
+void checkHpglTexts(const Written& w) {
+  const zelmor_test::HpglPlot plot = zelmor_test::readHpgl(readFile(w.dir / w.file));
+  EXPECT_TRUE(plot.unknown.empty());
+  int betas = 0;
+  for (const DumpedText& t : w.page.texts) {
+    if (t.text != kBeta) continue;
+    ++betas;
+    bool drawn = false;
+    for (const zelmor_test::HpglStroke& stroke : plot.strokes) {
+      const auto& p = stroke.points;
+      if (p.empty() || std::abs(p[0].x - 4 * t.x) > 4 * 30 || std::abs(p[0].y - 4 * t.y) > 4 * 60)
+        continue;
+      long lowest = p[0].y;
+      for (const auto& q : p) lowest = std::min(lowest, q.y);
+      if (lowest < 4 * t.y - 4 * 5) drawn = true;
+    }
+    EXPECT_TRUE(drawn) << "no beta drawn at " << t.x << ", " << t.y;
+  }
+  EXPECT_EQ(betas, 2);
+  for (const zelmor_test::HpglLabel& label : plot.labels) {
+    EXPECT_EQ(label.text.find("lgb"), std::string::npos) << label.text;
+    EXPECT_EQ(label.text.find("lg b"), std::string::npos) << label.text;
+  }
+  const DumpedText* exponent = findText(w.page, kExponent);
+  ASSERT_NE(exponent, nullptr);
+  const zelmor_test::HpglLabel* label = nullptr;
+  const zelmor_test::HpglLabel* line = nullptr;
+  for (const zelmor_test::HpglLabel& l : plot.labels) {
+    if (l.text == kExponent) label = &l;
+    if (l.text.starts_with("Uncertainties")) line = &l;
+  }
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(line, nullptr);
+  EXPECT_NEAR(label->at.x, 4 * exponent->x, 4);
+  EXPECT_NEAR(label->at.y, 4 * exponent->y, 4);
+  EXPECT_GT(label->at.y, line->at.y + 4 * 10);
+  EXPECT_NEAR(label->heightCm / line->heightCm, 0.8, 0.01);
+}
+
+// WMF: each beta is a record of its own in the Symbol face with the symbol character set, and
+// the exponent one in the text face, at the kit's raised position, smaller than its line; every
+// text record carries its characters' advances, which add up to the run's advance.
+void checkWmfTexts(const Written& w) {
+  const zelmor_test::WmfPlot plot = zelmor_test::readWmf(readFile(w.dir / w.file));
+  EXPECT_TRUE(plot.sizeGood);
+  EXPECT_EQ(plot.unknownRecords, 0);
+  auto at = [&](const DumpedText& t) {
+    return zelmor_test::PlotPoint{t.x, w.page.height - t.y};
+  };
+  int betas = 0;
+  for (const DumpedText& t : w.page.texts) {
+    if (t.text != kBeta) continue;
+    ++betas;
+    bool found = false;
+    for (const zelmor_test::WmfText& text : plot.texts) {
+      if (std::abs(text.at.x - at(t).x) > 1 || std::abs(text.at.y - at(t).y) > 1) continue;
+      found = true;
+      EXPECT_EQ(text.bytes, "b");
+      EXPECT_EQ(text.font.face, "Symbol");
+      EXPECT_EQ(text.font.charset, 2);
+      ASSERT_EQ(text.dx.size(), 1u);
+      EXPECT_GT(text.dx[0], 0);
+    }
+    EXPECT_TRUE(found) << "no beta at " << t.x << ", " << t.y;
+  }
+  EXPECT_EQ(betas, 2);
+  for (const zelmor_test::WmfText& text : plot.texts) {
+    EXPECT_EQ(text.dx.size(), text.bytes.size()) << text.bytes;
+  }
+  const DumpedText* exponent = findText(w.page, kExponent);
+  ASSERT_NE(exponent, nullptr);
+  const zelmor_test::WmfText* record = nullptr;
+  const zelmor_test::WmfText* line = nullptr;
+  for (const zelmor_test::WmfText& text : plot.texts) {
+    if (text.bytes == kExponent) record = &text;
+    if (text.bytes.starts_with("Uncertainties")) line = &text;
+  }
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(line, nullptr);
+  EXPECT_NEAR(record->at.x, at(*exponent).x, 1);
+  EXPECT_NEAR(record->at.y, at(*exponent).y, 1);
+  EXPECT_LT(record->at.y, line->at.y - 10);  // y runs down
+  EXPECT_NEAR(double(record->font.height) / line->font.height, 0.8, 0.05);
+  EXPECT_EQ(record->font.charset, 0);
+  int advance = 0;
+  for (int d : record->dx) advance += d;
+  // Helvetica's hyphen and two digits, 0.333 and 0.556 em, at a cap height of 0.8 x 30 units.
+  EXPECT_NEAR(advance, (0.333 + 2 * 0.556) * 24 / 0.718, 1.5);
+}
 
 std::string size(const Written& w) {
   return std::to_string(w.width) + "x" + std::to_string(w.height);
@@ -335,9 +454,9 @@ std::string asItIs(const Written& w) {
 // and sets the texts in its own stroke font.
 const FormatCase kFormats[] = {
     {"ps", 's', "PS", renderPostScript, 0.015}, {"eps", 'e', "EPS", renderEps, 0.012},
-    {"pdf", 'p', "PDF", renderPdf, 0.001},      {"hpgl", 'h', "HPGL", renderHpgl, 0.09},
+    {"pdf", 'p', "PDF", renderPdf, 0.001},      {"hpgl", 'h', "HPGL", renderHpgl, 0.09, checkHpglTexts},
     {"svg", 'v', "SVG", renderSvg, 0.01},       {"java", 'j', "JAVA", renderJava, 0.02},
-    {"wmf", 'w', "WMF", renderWmf, 0.012},      {"tiff", 't', "TIFF", asItIs, 0.012},
+    {"wmf", 'w', "WMF", renderWmf, 0.012, checkWmfTexts},      {"tiff", 't', "TIFF", asItIs, 0.012},
     {"png", 'n', "PNG", asItIs, 0.012},         {"ppm", 'm', "PPM", asItIs, 0.012},
     {"bmp", 'b', "BMP", asItIs, 0.012},         {"gif", 'g', "GIF", asItIs, 0.012},
 };
@@ -388,6 +507,8 @@ TEST_P(SamePage, the_format_shows_the_pdf_picture_with_every_measured_point) {
   ASSERT_GT(w.page.mainSymbols.size(), 100u);
   w.width = static_cast<int>(std::lround(w.page.width * kScale));
   w.height = static_cast<int>(std::lround(w.page.height * kScale));
+
+  if (c.texts) c.texts(w);
 
   const Command reference = run(w.dir, "pdftoppm -png -singlefile -scale-to-x " +
                                        std::to_string(w.width) + " -scale-to-y " +

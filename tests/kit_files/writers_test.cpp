@@ -363,7 +363,8 @@ TEST(HpglWriter, puts_lines_areas_and_labels_at_four_plotter_units_per_page_unit
       {{{80, 1600}, {120, 1600}}, 0x0000AA, 0.176},
       {{{200, 1200}, {600, 1200}}, 0x0000AA, 0.176},
   };
-  ASSERT_EQ(plot.strokes.size(), std::size(strokes));
+  // The lines, then the strokes of the beta (below).
+  ASSERT_EQ(plot.strokes.size(), std::size(strokes) + 1);
   for (std::size_t i = 0; i < std::size(strokes); ++i) {
     EXPECT_EQ(plot.strokes[i].points, strokes[i].points) << i;
     EXPECT_EQ(plot.penColor.at(plot.strokes[i].pen), strokes[i].color) << i;
@@ -384,9 +385,25 @@ TEST(HpglWriter, puts_lines_areas_and_labels_at_four_plotter_units_per_page_unit
   // Two characters of 1.5 widths each span the text's 2 x 0.667 x 50 units.
   EXPECT_NEAR(upright.widthCm, 2 * 0.667 * 50 / 3 / 100, 0.002);
   EXPECT_EQ(plot.penColor.at(upright.pen), 0x000000u);
-  // The plotter's font has no Greek: beta is written as its Symbol-font key.
-  EXPECT_EQ(plot.labels[1].text, "lgb");
+  // The plotter's font has no Greek: beta is drawn, in the text's pen, inside the advance the kit
+  // gives it after "lg" (0.778 em, so from 178 page units on), from its descender at -0.2 em to
+  // its top at 0.7 em (a Latin "b" would not reach below the base line).
+  EXPECT_EQ(plot.labels[1].text, "lg");
   EXPECT_EQ(plot.labels[1].at, (PlotPoint{400, 800}));
+  const zelmor_test::HpglStroke& beta = plot.strokes.back();
+  EXPECT_EQ(plot.penColor.at(beta.pen), 0x000000u);
+  EXPECT_NEAR(beta.widthMm, 0.05 * 100 / 10, 1e-3);  // a twentieth of the em
+  long left = beta.points[0].x, right = left, bottom = beta.points[0].y, top = bottom;
+  for (const PlotPoint& p : beta.points) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    bottom = std::min(bottom, p.y);
+    top = std::max(top, p.y);
+  }
+  EXPECT_GT(left, 4 * 178);
+  EXPECT_LT(right, 4 * (178 + 60));
+  EXPECT_EQ(bottom, 4 * (200 - 20));
+  EXPECT_EQ(top, 4 * (200 + 70));
 }
 
 TEST(WmfWriter, flips_y_and_keeps_page_units) {
