@@ -586,10 +586,11 @@ void nativeCreateWidget(WidgetRecord& widget, WidgetRecord& parent,
       break;
     }
     case WidgetKind::CheckBox:
+      // A check mark in the box, so a set box cannot be mistaken for a clear one.
       made =
           XtVaCreateManagedWidget("check", xmToggleButtonWidgetClass, parentWidget, XmNlabelString,
                                   label, XmNset, widget.checked ? XmSET : XmUNSET, XmNalignment,
-                                  XmALIGNMENT_BEGINNING, XmNfillOnSelect, True, nullptr);
+                                  XmALIGNMENT_BEGINNING, XmNindicatorOn, XmINDICATOR_CHECK_BOX, nullptr);
       XtAddCallback(made, XmNvalueChangedCallback, onToggle, dataOf(widget));
       returnPressesDefault(made);
       break;
