@@ -4,7 +4,9 @@
 // the PDF of that very page, which the kit's page dump writes besides. Two measures: the share
 // of pixels that differ after a small blur, and the measured points of the main panel, which
 // must each show as a blob of their colour at their page position, wider than the fitted curve
-// that runs through them. The pictures are kept in the build tree (rendered/same_page/).
+// that runs through them. The HPGL and WMF files are also read back with the tests' own readers
+// for the texts their readers' fonts cannot be trusted with: the beta and the exponent's minus.
+// The pictures are kept in the build tree (rendered/same_page/).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -16,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
