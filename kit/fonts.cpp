@@ -1,6 +1,7 @@
 #include "kit/fonts.h"
 
 #include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <sys/stat.h>
@@ -17,6 +18,15 @@ namespace {
 // The carried faces in use: none where the machine has a font configuration.
 std::vector<EmbeddedFace> carried;
 std::map<FontFace, cairo_font_face_t*> opened;
+
+#if defined(__SANITIZE_ADDRESS__)
+// cairo and fontconfig keep the fonts they opened until the process ends; the leak checker of
+// the sanitizer build would count them, so they are handed back at exit.
+void releaseFontCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+#endif
 
 bool fileExists(const std::string& path) {
   struct stat info {};
@@ -78,6 +88,10 @@ bool fontConfigurationFound() {
 }
 
 void selectFace(cairo_t* cr, FontFace face) {
+#if defined(__SANITIZE_ADDRESS__)
+  static const bool releaseRegistered = std::atexit(releaseFontCaches) == 0;
+  (void)releaseRegistered;
+#endif
   if (!carried.empty()) {
     if (cairo_font_face_t* carried = carriedFace(face)) {
       cairo_set_font_face(cr, carried);

@@ -1,7 +1,6 @@
 #include "kit/text.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <array>
 #include <charconv>
@@ -20,22 +19,9 @@ constexpr double kScriptShrink = 0.8;
 constexpr double kScriptShift = 0.6;
 constexpr double kMeasureSize = 1000.0;
 
-#if defined(__SANITIZE_ADDRESS__)
-// cairo and fontconfig keep the fonts they opened until the process ends; the leak checker of
-// the sanitizer build would count them, so they are handed back at exit.
-void releaseFontCaches() {
-  cairo_debug_reset_static_data();
-  FcFini();
-}
-#endif
-
 // Asks the fonts for their metrics with the unhinted settings the renderer uses. Each question
 // gets a context of its own, so no font face stays referenced between texts.
 cairo_text_extents_t measure(std::string_view utf8, FontFace face) {
-#if defined(__SANITIZE_ADDRESS__)
-  static const bool releaseRegistered = std::atexit(releaseFontCaches) == 0;
-  (void)releaseRegistered;
-#endif
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(surface);
   cairo_font_options_t* options = cairo_font_options_create();

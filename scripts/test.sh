@@ -9,19 +9,36 @@ jobs=$(nproc)
 
 bash scripts/setup.sh
 
-# A display of our own for the window tests; headless tests clear DISPLAY themselves.
+# A display of our own for the window tests; headless tests clear DISPLAY themselves. Here (and
+# in CI) a missing display, Xvfb or xdotool fails the run: the window tests fail instead of
+# skipping, and the run stops at once when Xvfb never comes up. The self-contained builds' test
+# in a chroot reaches Xvfb through its abstract socket, which -nolisten tcp leaves open.
+export ZELMOR_REQUIRE_DISPLAY=1
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  DISPLAY=""
   for n in $(seq 91 99); do
     [ -e /tmp/.X11-unix/X$n ] && continue
     Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
-    export DISPLAY=:$n
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    break
+    for _ in $(seq 50); do DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    if DISPLAY=:$n xdpyinfo >/dev/null 2>&1; then
+      export DISPLAY=:$n
+      break
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
   done
+  if [ -z "$DISPLAY" ]; then
+    echo "test.sh: Xvfb never came up on any of :91 to :99; the window tests cannot run" >&2
+    exit 1
+  fi
+fi
+if ! command -v xdotool >/dev/null 2>&1; then
+  echo "test.sh: xdotool is missing; the window tests cannot run" >&2
+  exit 1
 fi
 
 status=0

@@ -24,14 +24,12 @@
 #include "kit/test_seam.h"
 #include "kit/widgets.h"
 #include "kit/x11_display.h"
+#include "window_test_support.h"
 
 namespace {
 
-bool haveDisplay() {
-  int w = 0, h = 0;
-  GETSCR(w, h);
-  return w > 0 && h > 0 && std::system("command -v xdotool >/dev/null 2>&1") == 0;
-}
+using KitWindows = window_test::RealDisplayTest;
+using KitWindowsDeathTest = window_test::RealDisplayTest;
 
 Widget widgetOf(int id) {
   return static_cast<Widget>(kit::findWidget(id)->native);
@@ -51,14 +49,16 @@ void centreOf(int id, int& sx, int& sy) {
   screenPoint(w, width / 2, height / 2, sx, sy);
 }
 
-// Runs xdotool commands one after the other in the background, so that the kit's event loop is
-// waiting when they act. Each command is its own xdotool call: "type" and "key" take every word
-// after them.
+// Runs xdotool commands one after the other in the background while the kit's event loop runs.
+// The window is mapped before they start, and the server hands the program their events in
+// order, so no pause is needed between them. Each command is its own xdotool call: "type" and
+// "key" take every word after them.
 void xdotoolLater(const std::vector<std::string>& commands) {
-  std::string line = "(sleep 0.4";
-  for (const std::string& command : commands) line += "; xdotool " + command + "; sleep 0.2";
-  line += ") >/dev/null 2>&1 &";
-  ASSERT_EQ(std::system(line.c_str()), 0);
+  std::string line;
+  for (const std::string& command : commands) {
+    line += (line.empty() ? "xdotool " : " && xdotool ") + command;
+  }
+  ASSERT_GT(window_test::startHelper(line + " >/dev/null 2>&1"), 0);
 }
 
 std::string clickAt(int x, int y, int button = 1) {
@@ -101,9 +101,7 @@ void buildDialog() {
   SWGCBK(idFitted, onEvent);
 }
 
-TEST(KitWindows, EveryUserActionIsReportedToItsCallback) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
-  alarm(30);  // a lost click must fail the test, not hang it
+TEST_F(KitWindows, EveryUserActionIsReportedToItsCallback) {
   buildDialog();
   REAWGT();
   std::string shot = std::string(KIT_TEST_OUTPUT_DIR) + "/kit_dialog_window.png";
@@ -123,7 +121,6 @@ TEST(KitWindows, EveryUserActionIsReportedToItsCallback) {
   xdotoolLater({clickAt(listX, listY), clickAt(fieldX, fieldY), clearField, "type --delay 20 1.5E3",
                 "key Return", clickAt(boxX, boxY), clickAt(okX, okY)});
   WGFIN();
-  alarm(0);
   EXPECT_EQ(reported, (std::vector<int>{idList, idValue, idFitted}));
   int item = 0;
   GWGLIS(idList, item);
@@ -134,11 +131,9 @@ TEST(KitWindows, EveryUserActionIsReportedToItsCallback) {
 }
 
 // Return and the keypad's Enter press the button that has the focus, as Space does.
-TEST(KitWindows, ReturnPressesTheFocusedButton) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+TEST_F(KitWindows, ReturnPressesTheFocusedButton) {
   for (const char* key : {"Return", "KP_Enter"}) {
     SCOPED_TRACE(key);
-    alarm(30);  // a key that presses nothing leaves WGFIN waiting: the alarm ends the test
     buildDialog();
     SWGFOC(idOk);
     REAWGT();
@@ -149,7 +144,6 @@ TEST(KitWindows, ReturnPressesTheFocusedButton) {
     xdotoolLater({"mousemove " + std::to_string(okX) + " " + std::to_string(okY),
                   std::string("key ") + key});
     WGFIN();
-    alarm(0);
     EXPECT_TRUE(reported.empty());
     std::vector<std::string> log = kit::test::widgetLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "ok"), log.end());
@@ -158,9 +152,7 @@ TEST(KitWindows, ReturnPressesTheFocusedButton) {
 
 // Return in a text field reports the field and nothing else; in a list it presses the button that
 // the program last gave the focus (the window's default button).
-TEST(KitWindows, ReturnInAFieldIsTheFieldsAndInAListTheDefaultButtons) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
-  alarm(30);
+TEST_F(KitWindows, ReturnInAFieldIsTheFieldsAndInAListTheDefaultButtons) {
   buildDialog();
   SWGFOC(idOk);
   REAWGT();
@@ -174,7 +166,6 @@ TEST(KitWindows, ReturnInAFieldIsTheFieldsAndInAListTheDefaultButtons) {
   // Were the field's Return to press OK as well, the window would be gone before the list click.
   xdotoolLater({clickAt(fieldX, fieldY), "key Return", clickAt(listX, listY), "key Return"});
   WGFIN();
-  alarm(0);
   EXPECT_EQ(reported, (std::vector<int>{idValue, idList}));
 }
 
@@ -212,9 +203,7 @@ void refreshOnSelect(int& id) {
   views.push_back(viewOfValueField());
 }
 
-TEST(KitWindows, ColumnHoldsItsSizeThroughSelectionsAndNewTexts) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
-  alarm(30);
+TEST_F(KitWindows, ColumnHoldsItsSizeThroughSelectionsAndNewTexts) {
   buildDialog();
   SWGCBK(idList, refreshOnSelect);
   REAWGT();
@@ -229,7 +218,6 @@ TEST(KitWindows, ColumnHoldsItsSizeThroughSelectionsAndNewTexts) {
   xdotoolLater(
       {clickAt(clicks[0][0], clicks[0][1]), clickAt(clicks[1][0], clicks[1][1]), "key Return"});
   WGFIN();
-  alarm(0);
   ASSERT_EQ(views.size(), 3u);
   EXPECT_GE(views[0].columnWidth, 596);  // the width SWGSIZ gave it
   for (const FieldView& view : views) {
@@ -240,8 +228,7 @@ TEST(KitWindows, ColumnHoldsItsSizeThroughSelectionsAndNewTexts) {
 }
 
 // A field made after SWGWTH(n) shows n average characters of its own font.
-TEST(KitWindows, FileFieldIsAsWideAsTheCharactersAskedFor) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+TEST_F(KitWindows, FileFieldIsAsWideAsTheCharactersAskedFor) {
   SWGPOS(64, 51);
   SWGSIZ(636, 460);
   int main = 0, row = 0, ok = 0, field = 0;
@@ -267,21 +254,21 @@ TEST(KitWindows, FileFieldIsAsWideAsTheCharactersAskedFor) {
 }
 
 // A message box is titled like the window it is opened from, not by the toolkit's widget name.
-TEST(KitWindows, MessageBoxCarriesTheTitleOfItsWindow) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
-  alarm(30);
+TEST_F(KitWindows, MessageBoxCarriesTheTitleOfItsWindow) {
   buildDialog();
   REAWGT();
   std::string windows = std::string(KIT_TEST_OUTPUT_DIR) + "/kit_message_windows.txt";
   std::remove(windows.c_str());
   int centreX = 0, centreY = 0;
   centreOf(idOk - 2, centreX, centreY);  // the window's main container; the box opens centred
-  std::string line = "(sleep 0.6; xwininfo -root -children > " + windows + "; xdotool mousemove " +
-                     std::to_string(centreX) + " " + std::to_string(centreY) +
-                     " key Return) >/dev/null 2>&1 &";
-  ASSERT_EQ(std::system(line.c_str()), 0);
+  // The windows are listed once the box is mapped; then Return closes it.
+  std::string line =
+      "xdotool search --sync --onlyvisible --classname '^message_popup$' && "
+      "xwininfo -root -children > " +
+      windows + " && xdotool mousemove " + std::to_string(centreX) + " " + std::to_string(centreY) +
+      " key Return";
+  ASSERT_GT(window_test::startHelper(line + " >/dev/null 2>&1"), 0);
   MSGBOX("Modifying the initial parameters:|Choose ...");
-  alarm(0);
   std::ifstream in(windows);
   std::stringstream listing;
   listing << in.rdbuf();
@@ -291,11 +278,9 @@ TEST(KitWindows, MessageBoxCarriesTheTitleOfItsWindow) {
   WGFIN();
 }
 
-TEST(KitWindowsDeathTest, QuitButtonEndsTheProcessWithStatusZero) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+TEST_F(KitWindowsDeathTest, QuitButtonEndsTheProcessWithStatusZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child opens its own connection
   auto pressQuit = []() {
-    alarm(30);
     buildDialog();
     REAWGT();
     int quitX = 0, quitY = 0;
@@ -344,8 +329,7 @@ unsigned long pixelAt(XImage* image, int x, int y) {
   return XGetPixel(image, x, y) & 0xFFFFFF;
 }
 
-TEST(KitWindows, DrawingWidgetShowsThePage) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
+TEST_F(KitWindows, DrawingWidgetShowsThePage) {
   PlotWindow plot = openPlotWindow();
   // The window waits for its first page: shown at once, it would show a bare black area while
   // the page is drawn.
@@ -422,32 +406,37 @@ TEST(KitWindows, DrawingWidgetShowsThePage) {
   WGFIN();
 }
 
-TEST(KitWindows, CursorInputReturnsPageCoordinatesAndKeyCodes) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display or no xdotool";
-  alarm(30);
+TEST_F(KitWindows, CursorInputReturnsPageCoordinatesAndKeyCodes) {
   PlotWindow plot = openPlotWindow();
   Widget draw = widgetOf(plot.draw);
   int sx = 0, sy = 0;
   const int px = 235, py = 248;  // in the drawing widget
   screenPoint(draw, px, py, sx, sy);
   std::string toDrawing = "key --window " + std::to_string(XtWindow(draw)) + " ";
-  xdotoolLater({clickAt(sx, sy), toDrawing + "s", toDrawing + "Return", toDrawing + "Left",
-                toDrawing + "Escape", toDrawing + "shift+a", clickAt(sx + 9, sy + 9, 3)});
   CSRMOD("READ", "POS");
   double s = static_cast<double>(plot.drawWidth) / plot.pageWidth;
   int expectedX = static_cast<int>(std::lround(px / s));
   int expectedY = static_cast<int>(std::lround(py / s));
-  const int expectedKeys[] = {5, 's', 13, 1, 27, 'A', 6};
-  for (int expectedKey : expectedKeys) {
+  struct Input {
+    std::string action;
+    int key;
+  };
+  const Input inputs[] = {{clickAt(sx, sy), 5},           {toDrawing + "s", 's'},
+                          {toDrawing + "Return", 13},     {toDrawing + "Left", 1},
+                          {toDrawing + "Escape", 27},     {toDrawing + "shift+a", 'A'},
+                          {clickAt(sx + 9, sy + 9, 3), 6}};
+  for (const Input& input : inputs) {
+    // CSRPOS first shows the page and handles what is pending, then waits: each input is sent
+    // as it starts, so that it arrives while CSRPOS waits for it.
+    xdotoolLater({input.action});
     int x = 0, y = 0, key = 0;
     CSRPOS(x, y, key);
-    EXPECT_EQ(key, expectedKey);
-    if (expectedKey == 5) {
+    EXPECT_EQ(key, input.key);
+    if (input.key == 5) {
       EXPECT_EQ(x, expectedX);
       EXPECT_EQ(y, expectedY);
     }
   }
-  alarm(0);
   WINMOD("NOHOLD");
   DISFIN();
   SENDOK();

@@ -1,0 +1,360 @@
+// zelmorx and zelmort on a real X display, driven as a user drives them: real key presses and
+// clicks (xdotool) on the preselection window, the parameter dialog and the plot window, each
+// step waiting for the window state it needs. Screenshots are kept in the build tree.
+#include <gtest/gtest.h>
+// X headers after gtest: their macros (None, Bool, Status) would meet gtest's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process_support.h"
+#include "window_test_support.h"
+#include "x_windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using process_support::Folder;
+using process_support::readText;
+using window_test::run;
+using window_test::waitFor;
+using x_windows::Image;
+using x_windows::Window;
+
+const std::string kVersionTitle = "^Zelmor v[0-9.]+[a-z]-[0-9]+$";
+const std::string kFittingTitle = "^Zelmor is fitting \\.\\.\\.$";
+const std::string kPlotTitle = "\\(use keyboard or mouse button 1 to choose\\)$";
+
+std::string shotPath(const std::string& name) {
+  return std::string(WINDOW_TEST_OUTPUT_DIR) + "/" + name + ".png";
+}
+
+// Starts a variant in a folder of its own holding the example task.
+struct Program {
+  Folder folder;
+  pid_t pid = -1;
+  Program(const char* executable, const char* arguments) {
+    fs::copy_file(fs::path(ZELMOR_EXAMPLES) / "calib_mv.tid", folder.path() / "calib_mv.tid");
+    pid = window_test::startHelper("cd '" + folder.path().string() + "' && exec '" + executable +
+                                   "' " + arguments + " > out.txt 2> err.txt");
+  }
+  int wait(double seconds = 60) const { return window_test::waitHelper(pid, seconds); }
+  std::string file(const char* name) const { return readText(folder.path() / name); }
+};
+
+void click(int x, int y) {
+  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                " click 1"),
+            0);
+}
+
+// ---- The windows' parts, found in their trees ----
+
+// The dialog's widgets: the parameter list, the name and value fields, the check box, and the
+// column that holds them.
+struct DialogParts {
+  Window list, nameField, valueField, fitted, column;
+  bool found = false;
+};
+
+DialogParts dialogParts(const std::vector<Window>& windows) {
+  DialogParts parts;
+  for (const Window& w : windows) {
+    // The list stands beside its vertical scroll bar, a narrow window of the same height.
+    if (!w.leaf() || w.width < 200 || w.parent < 0) continue;
+    const Window& scrolled = windows[static_cast<std::size_t>(w.parent)];
+    for (int s : scrolled.children) {
+      const Window& bar = windows[static_cast<std::size_t>(s)];
+      if (bar.leaf() && bar.width < 30 && bar.height == w.height && bar.x > w.x) parts.list = w;
+    }
+  }
+  if (parts.list.id.empty()) return parts;
+  const Window& scrolled = windows[static_cast<std::size_t>(parts.list.parent)];
+  if (scrolled.parent < 0) return parts;
+  parts.column = windows[static_cast<std::size_t>(scrolled.parent)];
+  std::vector<Window> rows, leaves;
+  for (int c : parts.column.children) {
+    const Window& w = windows[static_cast<std::size_t>(c)];
+    if (c != parts.list.parent && w.children.size() == 2) rows.push_back(w);
+    if (w.leaf()) leaves.push_back(w);
+  }
+  if (rows.size() != 2 || leaves.size() != 1) return parts;
+  std::sort(rows.begin(), rows.end(), [](const Window& a, const Window& b) { return a.y < b.y; });
+  auto field = [&](const Window& row) {
+    const Window& a = windows[static_cast<std::size_t>(row.children[0])];
+    const Window& b = windows[static_cast<std::size_t>(row.children[1])];
+    return a.x > b.x ? a : b;
+  };
+  parts.nameField = field(rows[0]);
+  parts.valueField = field(rows[1]);
+  parts.fitted = leaves[0];
+  parts.found = true;
+  return parts;
+}
+
+// The drawing widget of the plot window: its largest leaf.
+Window drawingWidget(const std::vector<Window>& windows) {
+  Window best;
+  for (const Window& w : windows) {
+    if (w.leaf() && w.width * w.height > best.width * best.height) best = w;
+  }
+  return best;
+}
+
+// The screen position of a page point of the plot window, from the page's left and top edges:
+// the page is 2970 units wide and fills the drawing widget's width.
+struct PagePoint {
+  int x, y;
+};
+PagePoint onScreen(const Window& draw, double pageX, double fromTop) {
+  double scale = draw.width / 2970.0;
+  return {draw.x + static_cast<int>(std::lround(pageX * scale)),
+          draw.y + static_cast<int>(std::lround(fromTop * scale))};
+}
+
+// ---- Top-level windows as they are mapped and unmapped ----
+
+// Watches the root window for top-level windows that appear and go, with their titles, on a
+// connection of its own.
+class TopLevelWatcher {
+ public:
+  TopLevelWatcher() : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) return;
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+    thread_ = std::thread([this] { watch(); });
+  }
+  ~TopLevelWatcher() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  // "map <title>" and "unmap <title>" in the order they happened.
+  std::vector<std::string> events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+
+ private:
+  void watch() {
+    while (!stop_) {
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == MapNotify) {
+          titles_[event.xmap.window] = titleOf(event.xmap.window);
+          record("map " + titles_[event.xmap.window]);
+        } else if (event.type == UnmapNotify) {
+          record("unmap " + titles_[event.xunmap.window]);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  std::string titleOf(::Window window) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display_, window, &name) != 0 && name != nullptr) title = name;
+    if (name != nullptr) XFree(name);
+    return title;
+  }
+  void record(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(text);
+  }
+  Display* display_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+  std::map<::Window, std::string> titles_;
+};
+
+using ProgramWindows = window_test::RealDisplayTest;
+
+// The whole road of zelmorx: a value typed and entered, Fitted turned off, OK; the fitting window
+// replaced by the plot window with its page; one point skipped by a click, Calculate, and the
+// PNG plot file chosen from the menu, which ends the plot window and the task.
+TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_file) {
+  TopLevelWatcher watcher;
+  Program zelmorx(ZELMORX_PATH, "calib_mv");
+  const std::string preselection = x_windows::waitForWindow(kVersionTitle);
+  ASSERT_FALSE(preselection.empty());
+  const std::vector<Window> row = x_windows::buttonRow(x_windows::tree(preselection));
+  ASSERT_GE(row.size(), 3u);
+  click(row[0].centreX(), row[0].centreY());
+  const std::string dialog = x_windows::waitForWindow(kVersionTitle, preselection, 10);
+  ASSERT_FALSE(dialog.empty());
+  const DialogParts shown = dialogParts(x_windows::tree(dialog));
+  ASSERT_TRUE(shown.found);
+
+  // E0 (item 2) := 390, typed into the value field and entered with Return.
+  const Image pKw = x_windows::screenshot(shown.valueField.id, shotPath("flow_value_pkw"));
+  click(shown.list.x + shown.list.width / 3,
+        shown.list.y + static_cast<int>(1.5 * shown.list.height / 8));
+  Image field;
+  ASSERT_TRUE(waitFor([&] {
+    field = x_windows::screenshot(shown.valueField.id, shotPath("flow_value_e0"));
+    return !field.empty() && field.rgb != pKw.rgb;
+  }));
+  // Where the widgets stand now (they are found anew, whatever the layout did).
+  const std::vector<Window> windows = x_windows::tree(dialog);
+  const DialogParts parts = dialogParts(windows);
+  ASSERT_TRUE(parts.found);
+  click(parts.valueField.centreX(), parts.valueField.centreY());
+  std::string clear = "xdotool key --delay 20 End";
+  for (int i = 0; i < 16; ++i) clear += " BackSpace";
+  ASSERT_EQ(run(clear + " type --delay 20 3.9E2"), 0);
+  Image typed;
+  ASSERT_TRUE(waitFor([&] {
+    typed = x_windows::screenshot(parts.valueField.id, shotPath("flow_value_typed"));
+    return !typed.empty() && typed.rgb != field.rgb;
+  }));
+  ASSERT_EQ(run("xdotool key Return"), 0);
+  // Entered: the field shows the value in the dialog's own writing.
+  Image entered;
+  ASSERT_TRUE(waitFor([&] {
+    entered = x_windows::screenshot(parts.valueField.id, shotPath("flow_value_entered"));
+    return !entered.empty() && entered.rgb != typed.rgb;
+  }));
+  // Fitted off for E0.
+  Image check = x_windows::screenshot(parts.fitted.id, shotPath("flow_fitted_before"));
+  click(parts.fitted.x + 12, parts.fitted.centreY());
+  ASSERT_TRUE(waitFor([&] {
+    Image now = x_windows::screenshot(parts.fitted.id, shotPath("flow_fitted_after"));
+    return !now.empty() && now.rgb != check.rgb;
+  }));
+  x_windows::screenshot(dialog, shotPath("flow_dialog_edited"));
+  const std::vector<Window> buttons = x_windows::buttonRow(windows);
+  ASSERT_EQ(buttons.size(), 3u);
+  click(buttons[0].centreX(), buttons[0].centreY());
+
+  const std::string plot = x_windows::waitForWindow(kPlotTitle, "", 60);
+  ASSERT_FALSE(plot.empty()) << "no plot window";
+  const Window draw = drawingWidget(x_windows::tree(plot));
+  ASSERT_GT(draw.width, 500);
+  // The page is drawn: white paper, and the three curves in their colours (dark red, blue and
+  // magenta in the default configuration) with many pixels each.
+  Image page;
+  ASSERT_TRUE(waitFor([&] {
+    page = x_windows::screenshot(draw.id, shotPath("flow_plot_page"));
+    return !page.empty() &&
+           x_windows::countPixels(page, 0, 0, page.width, page.height, [](std::uint32_t p) {
+             return p == 0xFFFFFF;
+           }) > page.width * page.height / 2;
+  }));
+  auto channel = [](std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+  const int red = x_windows::countPixels(page, 0, 0, page.width, page.height, [&](std::uint32_t p) {
+    return channel(p, 16) > 140 && channel(p, 8) < 60 && channel(p, 0) < 60;
+  });
+  const int blue = x_windows::countPixels(page, 0, 0, page.width, page.height, [&](std::uint32_t p) {
+    return channel(p, 0) > 140 && channel(p, 16) < 60 && channel(p, 8) < 60;
+  });
+  const int magenta = x_windows::countPixels(page, 0, 0, page.width, page.height, [&](std::uint32_t p) {
+    return channel(p, 16) > 140 && channel(p, 0) > 140 && channel(p, 8) < 60;
+  });
+  EXPECT_GT(red, 500);
+  EXPECT_GT(blue, 500);
+  EXPECT_GT(magenta, 500);
+  // The fitting window stood while the fit ran and was gone when the plot window came.
+  const std::vector<std::string> events = watcher.events();
+  auto at = [&](const std::string& event) {
+    return std::find(events.begin(), events.end(), event) - events.begin();
+  };
+  const auto fittingShown = at("map Zelmor is fitting ...");
+  const auto fittingGone = at("unmap Zelmor is fitting ...");
+  auto plotShown = std::find_if(events.begin(), events.end(), [](const std::string& e) {
+                     return e.starts_with("map ") && e.ends_with("mouse button 1 to choose)");
+                   }) - events.begin();
+  ASSERT_LT(fittingShown, static_cast<long>(events.size()));
+  EXPECT_LT(fittingShown, fittingGone);
+  EXPECT_LE(fittingGone, plotShown);
+  EXPECT_TRUE(x_windows::visibleWindows(kFittingTitle).empty());
+
+  // "-start", left half: curve 1 (selected) skips one more point at its start; its box shows 1.
+  const PagePoint startCount = onScreen(draw, 1590, 140);
+  const Image boxBefore = x_windows::screenshot(draw.id, shotPath("flow_plot_before_skip"));
+  const PagePoint lessAtStart = onScreen(draw, 2130, 365);
+  click(lessAtStart.x, lessAtStart.y);
+  ASSERT_TRUE(waitFor([&] {
+    Image now = x_windows::screenshot(draw.id, shotPath("flow_plot_after_skip"));
+    int left = startCount.x - draw.x - 20, top = startCount.y - draw.y - 12;
+    auto differs = [&](int x, int y) { return now.at(x, y) != boxBefore.at(x, y); };
+    if (now.empty()) return false;
+    for (int y = top; y < top + 24; ++y) {
+      for (int x = left; x < left + 40; ++x) {
+        if (differs(x, y)) return true;
+      }
+    }
+    return false;
+  }));
+  // Calculate fits again without the skipped point and draws the page anew: the fields of pKw
+  // and the slope show the new fit when the window waits for input again.
+  const Image skipped = x_windows::screenshot(draw.id, shotPath("flow_plot_after_skip"));
+  const PagePoint calculate = onScreen(draw, 2480, 440);
+  click(calculate.x, calculate.y);
+  const PagePoint fieldsTopLeft = onScreen(draw, 2360, 110), fieldsBottomRight = onScreen(draw, 2600, 245);
+  ASSERT_TRUE(waitFor([&] {
+    Image now = x_windows::screenshot(draw.id, shotPath("flow_plot_after_calculate"));
+    if (now.empty()) return false;
+    for (int y = fieldsTopLeft.y - draw.y; y < fieldsBottomRight.y - draw.y; ++y) {
+      for (int x = fieldsTopLeft.x - draw.x; x < fieldsBottomRight.x - draw.x; ++x) {
+        if (now.at(x, y) != skipped.at(x, y)) return true;
+      }
+    }
+    return false;
+  }));
+  // The PNG format button writes calib_mv.png and ends the plot window; the task then ends.
+  const PagePoint png = onScreen(draw, 2850, 215);
+  click(png.x, png.y);
+  ASSERT_EQ(zelmorx.wait(), 0);
+  const std::string bytes = zelmorx.file("calib_mv.png");
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  // The edits reached the run: E0 starts at 390 and stays fixed; the skipped first point of
+  // curve 1 is flagged omitted in the modified task file.
+  const std::string cin = zelmorx.file("calib_mv.cin");
+  EXPECT_NE(cin.find("\n 3.90000E+02 0  / E0 "), std::string::npos) << cin.substr(0, 600);
+  std::istringstream lines(cin.substr(cin.find("for curve 1 ") + 1));
+  std::string line;
+  std::getline(lines, line);
+  while (line.find("parameter 34") == std::string::npos && std::getline(lines, line)) {
+  }
+  double volume = 0, reading = 0, firstWeight = 0, secondWeight = 0;
+  lines >> volume >> reading >> firstWeight >> volume >> reading >> secondWeight;
+  EXPECT_LT(firstWeight, 1e-10);
+  EXPECT_EQ(secondWeight, 1.0);
+  EXPECT_EQ(zelmorx.file("err.txt"), "STOP Zelmor statement executed\n");
+}
+
+// zelmort's plot window after a run in ":" mode (no dialog): save&Quit ends the window and the
+// run writes its four result files.
+TEST_F(ProgramWindows, save_and_quit_in_zelmorts_plot_window_writes_the_four_result_files) {
+  Program zelmort(ZELMORT_PATH, "calib_mv :");
+  const std::string plot = x_windows::waitForWindow(kPlotTitle, "", 60);
+  ASSERT_FALSE(plot.empty()) << "no plot window";
+  const Window draw = drawingWidget(x_windows::tree(plot));
+  ASSERT_GT(draw.width, 500);
+  x_windows::screenshot(plot, shotPath("zelmort_plot_window"));
+  const PagePoint saveAndQuit = onScreen(draw, 2480, 65);
+  click(saveAndQuit.x, saveAndQuit.y);
+  ASSERT_EQ(zelmort.wait(), 0);
+  for (const char* name : {"calib_mv.res", "calib_mv.crv", "calib_mv.cin", "calib_mv.phv"}) {
+    EXPECT_GT(zelmort.file(name).size(), 100u) << name;
+  }
+  EXPECT_FALSE(fs::exists(zelmort.folder.path() / "calib_mv.png"));
+  EXPECT_NE(zelmort.file("out.txt").find(": Writing the results ..."), std::string::npos);
+}
+
+}  // namespace
