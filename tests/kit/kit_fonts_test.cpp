@@ -41,8 +41,8 @@ std::vector<unsigned char> textPixels(kit::FontFace face, const char* utf8,
   cairo_show_text(cr, utf8);
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
-  std::vector<unsigned char> pixels(
-      data, data + cairo_image_surface_get_stride(surface) * cairo_image_surface_get_height(surface));
+  std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(surface) *
+                                                     cairo_image_surface_get_height(surface));
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   return pixels;
@@ -90,7 +90,8 @@ TEST(KitFonts, CarriedFacesSetTheGlyphsOfTheMachinesFontsGreekIncluded) {
       {kit::FontFace::HelveticaNarrow, reinterpret_cast<const unsigned char*>(narrow.data()),
        narrow.size()}};
   // U+4E00 is in neither face: it shows the missing glyph (a box or nothing).
-  const char* const texts[] = {"V (cm\xC2\xB3)", "\xCE\xB2", "\xCE\xB1\xCE\xB3\xCE\xBC", "\xE4\xB8\x80"};
+  const char* const texts[] = {"V (cm\xC2\xB3)", "\xCE\xB2", "\xCE\xB1\xCE\xB3\xCE\xBC",
+                               "\xE4\xB8\x80"};
   const kit::FontFace faces[] = {kit::FontFace::Sans, kit::FontFace::Helvetica,
                                  kit::FontFace::HelveticaNarrow};
 

@@ -215,8 +215,10 @@ TEST_F(KitWindows, ColumnHoldsItsSizeThroughSelectionsAndNewTexts) {
     ASSERT_TRUE(XmListPosToBounds(widgetOf(idList), item, &ix, &iy, &iw, &ih));
     screenPoint(widgetOf(idList), ix + 10, iy + ih / 2, clicks[item - 2][0], clicks[item - 2][1]);
   }
-  xdotoolLater(
-      {clickAt(clicks[0][0], clicks[0][1]), clickAt(clicks[1][0], clicks[1][1]), "key Return"});
+  // Two clicks on a list within the multi-click time are one double click: the second waits it out.
+  const double multiClick = XtGetMultiClickTime(kit::openDisplay()) / 1000.0 + 0.1;
+  xdotoolLater({clickAt(clicks[0][0], clicks[0][1]), "sleep " + std::to_string(multiClick),
+                clickAt(clicks[1][0], clicks[1][1]), "key Return"});
   WGFIN();
   ASSERT_EQ(views.size(), 3u);
   EXPECT_GE(views[0].columnWidth, 596);  // the width SWGSIZ gave it

@@ -36,9 +36,9 @@ struct BareRoot {
   // The shell command that runs the program inside the root, with the given environment.
   std::string command(const char* program, const std::string& environment,
                       const std::string& arguments) const {
-    return "cd '" + folder.path().string() + "' && env -i " + environment + " \"$(command -v chroot)\" '" +
-           folder.path().string() + "' /" + fs::path(program).filename().string() + " " +
-           arguments + " > out.txt 2> err.txt";
+    return "cd '" + folder.path().string() + "' && env -i " + environment +
+           " \"$(command -v chroot)\" '" + folder.path().string() + "' /" +
+           fs::path(program).filename().string() + " " + arguments + " > out.txt 2> err.txt";
   }
   std::string file(const char* name) const { return readText(folder.path() / name); }
 };
@@ -65,8 +65,9 @@ TEST(BareRoot, the_self_contained_programs_write_the_dynamic_builds_page_and_onl
   fs::copy_file(fs::path(ZELMOR_EXAMPLES) / "calib_mv.tid", reference.path() / "calib_mv.tid");
   std::ofstream(reference.path() / "script.txt") << "type n\n";
   ASSERT_EQ(window_test::run("cd '" + reference.path().string() +
-                             "' && env -u DISPLAY ZELMOR_KIT_SCRIPT=script.txt '" ZELMORT_PATH
-                             "' calib_mv -x > out.txt 2> err.txt", 60),
+                                 "' && env -u DISPLAY ZELMOR_KIT_SCRIPT=script.txt '" ZELMORT_PATH
+                                 "' calib_mv -x > out.txt 2> err.txt",
+                             60),
             0);
   const std::string referencePage = std::string(WINDOW_TEST_OUTPUT_DIR) + "/dynamic_page.png";
   fs::copy_file(reference.path() / "calib_mv.png", referencePage,
@@ -80,11 +81,12 @@ TEST(BareRoot, the_self_contained_programs_write_the_dynamic_builds_page_and_onl
     SCOPED_TRACE(c.name);
     BareRoot root(c.program);
     std::ofstream(root.folder.path() / "script.txt") << "type n\n";
-    ASSERT_EQ(window_test::run(root.command(c.program, "ZELMOR_KIT_SCRIPT=/script.txt",
-                                            "calib_mv -x"), 60),
+    ASSERT_EQ(window_test::run(
+                  root.command(c.program, "ZELMOR_KIT_SCRIPT=/script.txt", "calib_mv -x"), 60),
               0);
     EXPECT_EQ(root.file("err.txt"), kStopLine);
-    const std::string kept = std::string(WINDOW_TEST_OUTPUT_DIR) + "/bare_root_page_" + c.name + ".png";
+    const std::string kept =
+        std::string(WINDOW_TEST_OUTPUT_DIR) + "/bare_root_page_" + c.name + ".png";
     fs::copy_file(root.folder.path() / "calib_mv.png", kept, fs::copy_options::overwrite_existing);
     const x_windows::Image image = x_windows::readImage(kept);
     ASSERT_EQ(image.width, expected.width);
@@ -145,11 +147,11 @@ TEST_F(BareRootWindows, zelmorx_static_buttons_carry_their_labels_in_a_bare_root
   ASSERT_GT(referencePixels, 15) << "the dynamic build's OK shows no label";
 
   BareRoot root(ZELMORX_STATIC_PATH);
-  pid_t program =
-      window_test::startHelper(root.command(ZELMORX_STATIC_PATH, display, "calib_mv"));
+  pid_t program = window_test::startHelper(root.command(ZELMORX_STATIC_PATH, display, "calib_mv"));
   const std::string window = x_windows::waitForWindow("^Zelmor v");
   ASSERT_FALSE(window.empty()) << root.file("err.txt");
-  x_windows::screenshot(window, std::string(WINDOW_TEST_OUTPUT_DIR) + "/bare_root_preselection.png");
+  x_windows::screenshot(window,
+                        std::string(WINDOW_TEST_OUTPUT_DIR) + "/bare_root_preselection.png");
   const int pixels =
       okLabelPixels(window, std::string(WINDOW_TEST_OUTPUT_DIR) + "/bare_root_ok.png");
   quit(window);

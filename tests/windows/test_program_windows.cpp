@@ -54,9 +54,13 @@ struct Program {
 };
 
 void click(int x, int y) {
-  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-                " click 1"),
-            0);
+  ASSERT_EQ(
+      run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"),
+      0);
+}
+
+void keys(const std::string& window, const std::string& keyNames) {
+  ASSERT_EQ(run("xdotool windowfocus --sync " + window + " key --delay 30 " + keyNames), 0);
 }
 
 // ---- The windows' parts, found in their trees ----
@@ -123,6 +127,19 @@ PagePoint onScreen(const Window& draw, double pageX, double fromTop) {
           draw.y + static_cast<int>(std::lround(fromTop * scale))};
 }
 
+// The characters a text field shows: runs of columns with ink, right of the insertion cursor,
+// which stands before the value's leading blank. A value cut at the field's edge shows fewer.
+int shownCharacters(const Image& field) {
+  int count = 0;
+  bool inRun = false;
+  for (int x = 12; x < field.width - 2; ++x) {
+    bool ink = x_windows::countPixels(field, x, 4, x + 1, field.height - 4, x_windows::dark) > 0;
+    if (ink && !inRun) ++count;
+    inRun = ink;
+  }
+  return count;
+}
+
 // ---- Top-level windows as they are mapped and unmapped ----
 
 // Watches the root window for top-level windows that appear and go, with their titles, on a
@@ -183,9 +200,69 @@ class TopLevelWatcher {
 
 using ProgramWindows = window_test::RealDisplayTest;
 
-// The whole road of zelmorx: a value typed and entered, Fitted turned off, OK; the fitting window
-// replaced by the plot window with its page; one point skipped by a click, Calculate, and the
-// PNG plot file chosen from the menu, which ends the plot window and the task.
+TEST_F(ProgramWindows, return_in_the_preselection_window_presses_ok_and_the_dialog_follows) {
+  Program zelmorx(ZELMORX_PATH, "calib_mv");
+  const std::string preselection = x_windows::waitForWindow(kVersionTitle);
+  ASSERT_FALSE(preselection.empty()) << "no preselection window";
+  x_windows::screenshot(preselection, shotPath("preselection"));
+  keys(preselection, "Return");
+  const std::string dialog = x_windows::waitForWindow(kVersionTitle, preselection, 10);
+  ASSERT_FALSE(dialog.empty()) << "Return left the preselection window standing";
+  EXPECT_TRUE(dialogParts(x_windows::tree(dialog)).found);
+  EXPECT_TRUE(x_windows::viewableSize(preselection).empty());
+  // Quit ends the program at once, with status 0.
+  const std::vector<Window> buttons = x_windows::buttonRow(x_windows::tree(dialog));
+  ASSERT_EQ(buttons.size(), 3u);
+  click(buttons[1].centreX(), buttons[1].centreY());
+  EXPECT_EQ(zelmorx.wait(), 0);
+}
+
+TEST_F(ProgramWindows, the_dialog_keeps_its_layout_through_list_clicks_and_shows_whole_values) {
+  Program zelmorx(ZELMORX_PATH, "calib_mv");
+  const std::string preselection = x_windows::waitForWindow(kVersionTitle);
+  ASSERT_FALSE(preselection.empty());
+  const std::vector<Window> row = x_windows::buttonRow(x_windows::tree(preselection));
+  ASSERT_GE(row.size(), 3u);
+  click(row[0].centreX(), row[0].centreY());  // OK
+  const std::string dialog = x_windows::waitForWindow(kVersionTitle, preselection, 10);
+  ASSERT_FALSE(dialog.empty());
+  const std::string size = x_windows::viewableSize(dialog);
+  const DialogParts first = dialogParts(x_windows::tree(dialog));
+  ASSERT_TRUE(first.found);
+  Image before = x_windows::screenshot(first.valueField.id, shotPath("dialog_value_first"));
+  ASSERT_FALSE(before.empty());
+  // " 1.390000E+01": twelve characters after the blank, as every positive value has.
+  EXPECT_EQ(shownCharacters(before), 12) << "the first value is cut";
+
+  // Items 2 (E0), 6 (C_base), 1 and 7 (C_CO3), all positive; the list shows eight items, each an
+  // eighth of its height.
+  for (int item : {2, 6, 1, 7}) {
+    SCOPED_TRACE("item " + std::to_string(item));
+    click(first.list.x + first.list.width / 3,
+          first.list.y + static_cast<int>((item - 0.5) * first.list.height / 8.0));
+    const std::string shot = shotPath("dialog_value_item" + std::to_string(item));
+    Image after;
+    // The click has been handled when the value field shows the item's value.
+    ASSERT_TRUE(waitFor([&] {
+      after = x_windows::screenshot(first.valueField.id, shot);
+      return !after.empty() && after.rgb != before.rgb;
+    }));
+    before = after;
+    const DialogParts now = dialogParts(x_windows::tree(dialog));
+    ASSERT_TRUE(now.found);
+    EXPECT_EQ(x_windows::viewableSize(dialog), size);
+    EXPECT_EQ(now.column.width, first.column.width);
+    EXPECT_EQ(now.list.width, first.list.width);
+    EXPECT_EQ(now.valueField.width, first.valueField.width);
+    EXPECT_EQ(now.valueField.x, first.valueField.x);
+    EXPECT_EQ(shownCharacters(after), 12) << "the value is cut at the field's edge";
+  }
+  x_windows::screenshot(dialog, shotPath("dialog_after_list_clicks"));
+}
+
+// The whole road of zelmorx: a value typed and entered, Fitted turned off, Return for OK; the
+// fitting window replaced by the plot window with its page; one point skipped by a click,
+// Calculate, and the PNG plot file chosen from the menu, which ends the plot window and the task.
 TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_file) {
   TopLevelWatcher watcher;
   Program zelmorx(ZELMORX_PATH, "calib_mv");
@@ -236,9 +313,8 @@ TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_f
     return !now.empty() && now.rgb != check.rgb;
   }));
   x_windows::screenshot(dialog, shotPath("flow_dialog_edited"));
-  const std::vector<Window> buttons = x_windows::buttonRow(windows);
-  ASSERT_EQ(buttons.size(), 3u);
-  click(buttons[0].centreX(), buttons[0].centreY());
+  // The check box gave the focus back to OK: Return presses it.
+  keys(dialog, "Return");
 
   const std::string plot = x_windows::waitForWindow(kPlotTitle, "", 60);
   ASSERT_FALSE(plot.empty()) << "no plot window";
@@ -249,21 +325,22 @@ TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_f
   Image page;
   ASSERT_TRUE(waitFor([&] {
     page = x_windows::screenshot(draw.id, shotPath("flow_plot_page"));
-    return !page.empty() &&
-           x_windows::countPixels(page, 0, 0, page.width, page.height, [](std::uint32_t p) {
-             return p == 0xFFFFFF;
-           }) > page.width * page.height / 2;
+    return !page.empty() && x_windows::countPixels(page, 0, 0, page.width, page.height,
+                                                   [](std::uint32_t p) { return p == 0xFFFFFF; }) >
+                                page.width * page.height / 2;
   }));
   auto channel = [](std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
   const int red = x_windows::countPixels(page, 0, 0, page.width, page.height, [&](std::uint32_t p) {
     return channel(p, 16) > 140 && channel(p, 8) < 60 && channel(p, 0) < 60;
   });
-  const int blue = x_windows::countPixels(page, 0, 0, page.width, page.height, [&](std::uint32_t p) {
-    return channel(p, 0) > 140 && channel(p, 16) < 60 && channel(p, 8) < 60;
-  });
-  const int magenta = x_windows::countPixels(page, 0, 0, page.width, page.height, [&](std::uint32_t p) {
-    return channel(p, 16) > 140 && channel(p, 0) > 140 && channel(p, 8) < 60;
-  });
+  const int blue =
+      x_windows::countPixels(page, 0, 0, page.width, page.height, [&](std::uint32_t p) {
+        return channel(p, 0) > 140 && channel(p, 16) < 60 && channel(p, 8) < 60;
+      });
+  const int magenta =
+      x_windows::countPixels(page, 0, 0, page.width, page.height, [&](std::uint32_t p) {
+        return channel(p, 16) > 140 && channel(p, 0) > 140 && channel(p, 8) < 60;
+      });
   EXPECT_GT(red, 500);
   EXPECT_GT(blue, 500);
   EXPECT_GT(magenta, 500);
@@ -274,9 +351,12 @@ TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_f
   };
   const auto fittingShown = at("map Zelmor is fitting ...");
   const auto fittingGone = at("unmap Zelmor is fitting ...");
-  auto plotShown = std::find_if(events.begin(), events.end(), [](const std::string& e) {
+  auto plotShown =
+      std::find_if(events.begin(), events.end(),
+                   [](const std::string& e) {
                      return e.starts_with("map ") && e.ends_with("mouse button 1 to choose)");
-                   }) - events.begin();
+                   }) -
+      events.begin();
   ASSERT_LT(fittingShown, static_cast<long>(events.size()));
   EXPECT_LT(fittingShown, fittingGone);
   EXPECT_LE(fittingGone, plotShown);
@@ -304,7 +384,8 @@ TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_f
   const Image skipped = x_windows::screenshot(draw.id, shotPath("flow_plot_after_skip"));
   const PagePoint calculate = onScreen(draw, 2480, 440);
   click(calculate.x, calculate.y);
-  const PagePoint fieldsTopLeft = onScreen(draw, 2360, 110), fieldsBottomRight = onScreen(draw, 2600, 245);
+  const PagePoint fieldsTopLeft = onScreen(draw, 2360, 110),
+                  fieldsBottomRight = onScreen(draw, 2600, 245);
   ASSERT_TRUE(waitFor([&] {
     Image now = x_windows::screenshot(draw.id, shotPath("flow_plot_after_calculate"));
     if (now.empty()) return false;

@@ -128,7 +128,8 @@ inline Image readImage(const std::string& file) {
   in.get();
   if (magic != "P6" || maxValue != 255 || image.width <= 0 || image.height <= 0) return Image{};
   image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  in.read(reinterpret_cast<char*>(image.rgb.data()),
+          static_cast<std::streamsize>(image.rgb.size()));
   std::remove(ppm.c_str());
   if (!in) return Image{};
   return image;
