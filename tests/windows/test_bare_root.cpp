@@ -81,8 +81,9 @@ TEST(BareRoot, the_self_contained_programs_write_the_dynamic_builds_page_and_onl
     SCOPED_TRACE(c.name);
     BareRoot root(c.program);
     std::ofstream(root.folder.path() / "script.txt") << "type n\n";
-    ASSERT_EQ(window_test::run(
-                  root.command(c.program, "ZELMOR_KIT_SCRIPT=/script.txt", "calib_mv -x"), 60),
+    ASSERT_EQ(window_test::run(root.command(c.program, "LANG=C.UTF-8 ZELMOR_KIT_SCRIPT=/script.txt",
+                                            "calib_mv -x"),
+                               60),
               0);
     EXPECT_EQ(root.file("err.txt"), kStopLine);
     const std::string kept =
@@ -115,7 +116,8 @@ using BareRootWindows = window_test::RealDisplayTest;
 // standard error.
 TEST_F(BareRootWindows, zelmorx_static_buttons_carry_their_labels_in_a_bare_root) {
   if (!mayChroot()) GTEST_SKIP() << "not root: no chroot for the bare root";
-  const std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY");
+  // A user's locale, which the bare root has no files for.
+  const std::string display = std::string("LANG=C.UTF-8 DISPLAY=") + std::getenv("DISPLAY");
   auto okLabelPixels = [](const std::string& window, const std::string& shot) {
     const std::vector<Window> row = x_windows::buttonRow(x_windows::tree(window));
     if (row.size() < 3) return -1;
