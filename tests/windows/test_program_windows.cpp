@@ -140,6 +140,20 @@ int shownCharacters(const Image& field) {
   return count;
 }
 
+// Waits until the pointer stands on a point (within the rounding of page to pixels). The plot
+// window puts it on "Calculate" as the last step before it waits for input.
+bool waitForPointerAt(const PagePoint& point) {
+  return waitFor([&] {
+    std::istringstream where(window_test::output("xdotool getmouselocation --shell", 5));
+    int x = -1, y = -1;
+    for (std::string line; std::getline(where, line);) {
+      if (line.starts_with("X=")) x = std::stoi(line.substr(2));
+      if (line.starts_with("Y=")) y = std::stoi(line.substr(2));
+    }
+    return std::abs(x - point.x) <= 2 && std::abs(y - point.y) <= 2;
+  });
+}
+
 // ---- Top-level windows as they are mapped and unmapped ----
 
 // Watches the root window for top-level windows that appear and go, with their titles, on a
@@ -265,6 +279,7 @@ TEST_F(ProgramWindows, the_dialog_keeps_its_layout_through_list_clicks_and_shows
 // Calculate, and the PNG plot file chosen from the menu, which ends the plot window and the task.
 TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_file) {
   TopLevelWatcher watcher;
+  ASSERT_EQ(run("xdotool mousemove --sync 0 0"), 0);  // away from where "Calculate" will be
   Program zelmorx(ZELMORX_PATH, "calib_mv");
   const std::string preselection = x_windows::waitForWindow(kVersionTitle);
   ASSERT_FALSE(preselection.empty());
@@ -320,6 +335,8 @@ TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_f
   ASSERT_FALSE(plot.empty()) << "no plot window";
   const Window draw = drawingWidget(x_windows::tree(plot));
   ASSERT_GT(draw.width, 500);
+  const PagePoint calculate = onScreen(draw, 2480, 440);
+  ASSERT_TRUE(waitForPointerAt(calculate)) << "the plot window does not wait for input";
   // The page is drawn: white paper, and the three curves in their colours (dark red, blue and
   // magenta in the default configuration) with many pixels each.
   Image page;
@@ -382,7 +399,6 @@ TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_f
   // Calculate fits again without the skipped point and draws the page anew: the fields of pKw
   // and the slope show the new fit when the window waits for input again.
   const Image skipped = x_windows::screenshot(draw.id, shotPath("flow_plot_after_skip"));
-  const PagePoint calculate = onScreen(draw, 2480, 440);
   click(calculate.x, calculate.y);
   const PagePoint fieldsTopLeft = onScreen(draw, 2360, 110),
                   fieldsBottomRight = onScreen(draw, 2600, 245);
@@ -422,11 +438,14 @@ TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_f
 // zelmort's plot window after a run in ":" mode (no dialog): save&Quit ends the window and the
 // run writes its four result files.
 TEST_F(ProgramWindows, save_and_quit_in_zelmorts_plot_window_writes_the_four_result_files) {
+  ASSERT_EQ(run("xdotool mousemove --sync 0 0"), 0);  // away from where "Calculate" will be
   Program zelmort(ZELMORT_PATH, "calib_mv :");
   const std::string plot = x_windows::waitForWindow(kPlotTitle, "", 60);
   ASSERT_FALSE(plot.empty()) << "no plot window";
   const Window draw = drawingWidget(x_windows::tree(plot));
   ASSERT_GT(draw.width, 500);
+  ASSERT_TRUE(waitForPointerAt(onScreen(draw, 2480, 440)))
+      << "the plot window does not wait for input";
   x_windows::screenshot(plot, shotPath("zelmort_plot_window"));
   const PagePoint saveAndQuit = onScreen(draw, 2480, 65);
   click(saveAndQuit.x, saveAndQuit.y);
