@@ -200,29 +200,35 @@ void expectEarlierOrComplete(const fs::path& folder,
 struct DiskCase {
   const char* name;
   bool largeTask;
-  rlim_t fileSizeLimit;
   std::vector<std::string> failed;   // in the order of their messages; they keep the earlier file
   std::vector<std::string> written;  // complete new files
 };
 
-// The files of the example: t.phv 433 bytes, t.res 2339, t.cin 9086, t.crv 30197, zelmor.odr
-// 52858; with 1200 more readings to convert: t.cin 39086 and t.phv 56833 bytes. A file-size limit
-// fails exactly the files above it, in the order the run finishes them.
+// A file-size limit fails exactly the files above it, in the order the run finishes them. The
+// limit lies just above the largest file to be written (at least 1000 bytes, room for the
+// messages); the files of the example (t.phv 433 bytes, t.res 2339, t.cin 9086, t.crv 30197,
+// zelmor.odr 52858; with 1200 more readings to convert t.cin 39086 and t.phv 56833) put each
+// failing file above it.
 TEST(BatchRunFaults, a_full_disk_leaves_each_result_file_earlier_or_complete_and_names_it) {
   const DiskCase cases[] = {
-      {"the modified task file", false, 1000, {"t.cin", "zelmor.odr"}, {}},
-      {"the curves file", false, 10000, {"t.crv", "zelmor.odr"}, {"t.cin", "t.phv", "t.res"}},
-      {"the report alone", false, 40000, {"zelmor.odr"}, {"t.cin", "t.phv", "t.res", "t.crv"}},
-      {"the p[H] file", true, 55000, {"t.phv"}, {"t.cin", "zelmor.odr"}},
+      {"the modified task file", false, {"t.cin", "zelmor.odr"}, {}},
+      {"the curves file", false, {"t.crv", "zelmor.odr"}, {"t.cin", "t.phv", "t.res"}},
+      {"the report alone", false, {"zelmor.odr"}, {"t.cin", "t.phv", "t.res", "t.crv"}},
+      {"the p[H] file", true, {"t.phv"}, {"t.cin", "zelmor.odr"}},
   };
   const std::string config = reportConfig();
   const std::map<std::string, std::string> example = completeFiles(exampleTask(), config);
   const std::map<std::string, std::string> large = completeFiles(largeTask(false), config);
   for (const DiskCase& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto& complete = c.largeTask ? large : example;
+    rlim_t limit = 1000;
+    for (const std::string& name : c.written)
+      limit = std::max<rlim_t>(limit, complete.at(name).size() + 1);
+    for (const std::string& name : c.failed) ASSERT_GT(complete.at(name).size(), limit) << name;
     Folder folder;
     prepare(folder.path(), c.largeTask ? largeTask(false) : exampleTask(), config);
-    const Outcome outcome = run(folder.path(), {{"t", "-"}, c.fileSizeLimit});
+    const Outcome outcome = run(folder.path(), {{"t", "-"}, limit});
     EXPECT_EQ(outcome.exitStatus, 0);
     std::vector<std::string> expected;
     for (const std::string& name : c.failed) expected.push_back(notCreated(name));
@@ -230,7 +236,6 @@ TEST(BatchRunFaults, a_full_disk_leaves_each_result_file_earlier_or_complete_and
     const std::vector<std::string> lines = linesOf(outcome.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back().ends_with(": Task has been finished.")) << outcome.out;
-    const auto& complete = c.largeTask ? large : example;
     for (const auto& [name, text] : complete) {
       const bool written = std::find(c.written.begin(), c.written.end(), name) != c.written.end();
       if (written) {
