@@ -255,6 +255,14 @@ TEST(BatchRunFaults, a_full_file_system_leaves_each_result_file_earlier_or_compl
   const std::map<std::string, std::string> complete = completeFiles(exampleTask(), config);
   Folder folder;
   const bool mounted = mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=64k") == 0;
+  // Unmounted whatever way the test leaves, before the folder is removed.
+  struct Unmount {
+    const fs::path& path;
+    bool mounted;
+    ~Unmount() {
+      if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+  } unmount{folder.path(), mounted};
   prepare(folder.path(), exampleTask(), config);
   const Outcome outcome = run(folder.path(), {{"t", "-"}, mounted ? RLIM_INFINITY : 20000});
   EXPECT_EQ(outcome.exitStatus, 0);
@@ -265,7 +273,6 @@ TEST(BatchRunFaults, a_full_file_system_leaves_each_result_file_earlier_or_compl
     EXPECT_TRUE(isEarlier(folder.path(), name)) << name;
   }
   EXPECT_TRUE(leftoverTemporaries(folder.path()).empty());
-  if (mounted) umount(folder.path().c_str());
 }
 
 // SIGTERM while the results are written: the message channel is flushed line by line, so the
