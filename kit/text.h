@@ -37,4 +37,7 @@ TextLayout layoutText(std::string_view text, const TextCodes& codes, double heig
 // The text as valid UTF-8: bytes that do not form UTF-8 are read as Latin-1.
 std::string toValidUtf8(std::string_view text);
 
+// Appends one code point to a UTF-8 string.
+void appendUtf8(std::string& out, char32_t c);
+
 }  // namespace kit
