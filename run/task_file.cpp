@@ -24,6 +24,12 @@ constexpr double kConversionLimit = -999.0;
 // A curve whose weak-acid concentration TA0 is below this holds no weak acid: the blank curve.
 constexpr double kBlankAcidLimit = 1e-10;
 
+// Terminator volumes between -9.9 and -0.99 (both excluded) announce the next curve; any other
+// ends the data, and one below kConversionLimit announces the readings to be converted.
+bool announcesNextCurve(double terminator) {
+  return terminator > -9.9 && terminator < -0.99;
+}
+
 // The relative step of the model's difference quotients: the double nearest to 0.1, raised to the
 // ninth power and rounded once, as a constant power of 0.1 is evaluated at compile time. That is
 // 1.0000000000000005e-9, two units in the last place above the double nearest to 1e-9.
@@ -133,10 +139,7 @@ class TaskReading {
       countSkippedPoints(k, first, data_.pointCount);
 
       if (end != CurveEnd::Terminator) return true;
-      // Terminator volumes between -9.9 and -0.99 (both excluded) announce the next curve; any
-      // other ends the data, and one below -999 announces the readings to be converted.
-      const double t = data_.terminatorVolume;
-      if (!(t > -9.9 && t < -0.99)) return true;
+      if (!announcesNextCurve(data_.terminatorVolume)) return true;
     }
   }
 
@@ -181,8 +184,8 @@ class TaskReading {
         if (atEnd) data_.terminatorVolume = -10.0;
         // The capacity ends the data whatever this line is; say so when it held more: a point,
         // another curve or readings to convert.
-        const bool moreData = volume > kTerminatorLimit || volume < kConversionLimit ||
-                              (volume > -9.9 && volume < -0.99);
+        const bool moreData =
+            volume > kTerminatorLimit || volume < kConversionLimit || announcesNextCurve(volume);
         if (!atEnd && moreData) {
           writeMessage({"Too many points! Only the first", kMaxPoints, " points are read."});
         }

@@ -173,6 +173,12 @@ std::string fieldOf(char descriptor, int width, int decimals, const LayoutValue&
   }
 }
 
+// One line of a layout onto an output file, ended by a line feed.
+void writeLine(std::FILE* file, const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), file);
+  std::fputc('\n', file);
+}
+
 std::string anyLayoutLine(std::string_view layout, std::span<const LayoutValue> values,
                           bool readable) {
   LayoutLine line;
@@ -244,10 +250,7 @@ std::string readableLayoutLine(std::string_view layout, std::initializer_list<La
 
 void writeReadableLayout(std::FILE* file, std::string_view layout,
                          std::initializer_list<LayoutValue> values) {
-  const std::string line =
-      readableLayoutLine(layout, std::span<const LayoutValue>(values.begin(), values.size()));
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fputc('\n', file);
+  writeLine(file, readableLayoutLine(layout, values));
 }
 
 std::string layoutLine(std::string_view layout, std::initializer_list<LayoutValue> values) {
@@ -255,9 +258,7 @@ std::string layoutLine(std::string_view layout, std::initializer_list<LayoutValu
 }
 
 void writeLayout(std::FILE* file, std::string_view layout, std::span<const LayoutValue> values) {
-  const std::string line = layoutLine(layout, values);
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fputc('\n', file);
+  writeLine(file, layoutLine(layout, values));
 }
 
 void writeLayout(std::FILE* file, std::string_view layout,
