@@ -172,7 +172,7 @@ int checkDerivatives(Fit& fit, int nrow) {
   const double tol = std::pow(fit.eta, 0.25);
   fit.intAt(fit.ip.ntoli) = static_cast<int>(std::max(1.0, 0.5 - std::log10(tol)));
 
-  // The user's derivatives at the start, kept raw for the first iteration.
+  // The user's derivatives at the start, kept raw for the check's report.
   fit.expandBeta(fit.betac());
   double* xd = fit.xplusd();
   for (int i = 0; i < n; ++i) xd[i] = fit.x[i] + fit.delta()[i];

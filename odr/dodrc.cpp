@@ -357,12 +357,10 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
       info = 40000 + (msgb == 2 ? 1000 : 0) + (msgd == 2 ? 100 : 0);
       return;
     }
-    // The first iteration works with the check's raw matrices; a held x whose delta weight
-    // is not positive keeps no x-derivative even there.
-    fit.rawFirstJacobian = true;
-    for (int i = 0; i < n; ++i) {
-      if (fit.frozenDelta(i)) fit.fjacd()[i] = 0.0;
-    }
+    // The check's matrices are unweighted and unpacked, and a held x keeps its derivative
+    // there: the first iteration evaluates its own, like every other (the library steps with
+    // the check's, which moves held x values and, with a fixed parameter before a fitted one,
+    // takes the wrong columns).
   }
 
   std::copy(beta, beta + np, fit.block(wp.beta0i));
@@ -392,13 +390,9 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
     ++niter;
     fit.memo = {};
     double rSaved = fit.r;
-    if (fit.rawFirstJacobian && niter == 1) {
-      // Use the derivative check's matrices as they stand.
-    } else {
-      if (evaluateJacobians(fit) != 0) {
-        info = 51000;
-        break;
-      }
+    if (evaluateJacobians(fit) != 0) {
+      info = 51000;
+      break;
     }
     bool doubled = false;
     int trials = 0;
@@ -557,13 +551,9 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
   if (normalEnd && digits.covariance <= 1 && fit.istop == 0 &&
       (niter >= 1 || digits.covariance == 0)) {
     bool jacobiansReady = true;
-    if (digits.covariance == 0) {
-      if (evaluateJacobians(fit) != 0) {
-        info = 51000;
-        jacobiansReady = false;
-      }
-    } else if (fit.rawFirstJacobian && niter == 1) {
-      weightAndPack(fit);
+    if (digits.covariance == 0 && evaluateJacobians(fit) != 0) {
+      info = 51000;
+      jacobiansReady = false;
     }
     if (jacobiansReady) {
       kept = computeCovariance(fit, sFinal, rcond);

@@ -105,7 +105,6 @@ struct Fit {
   double pnorm;  // norm of the scaled current estimates
   int nlmsTotal;
   int istop;
-  bool rawFirstJacobian;  // the first iteration uses the derivative check's raw matrices
 
   // The trials of one iteration share its point and Jacobians, so each Levenberg-Marquardt
   // search would repeat the Gauss-Newton step (alpha = 0: the pivoted factorisation and the

@@ -28,6 +28,10 @@ double representableStep(double value, double typ, double h) {
   return (value + sign * typ * h) - value;
 }
 
+namespace {
+
+// Weights the raw matrices by sqrt(w_i), zeroing the x-derivatives of fixed x values, and
+// packs the unfixed columns to the front.
 void weightAndPack(Fit& fit) {
   const int n = fit.n;
   double* J = fit.fjacb();
@@ -45,8 +49,6 @@ void weightAndPack(Fit& fit) {
     ++packed;
   }
 }
-
-namespace {
 
 int userJacobians(Fit& fit) {
   fit.expandBeta(fit.betac());

@@ -20,8 +20,4 @@ double representableStep(double value, double typ, double h);
 // packs the columns of the unfixed parameters to the front. Returns FCN's ISTOP (0 when fine).
 int evaluateJacobians(Fit& fit);
 
-// Weights the raw matrices in fjacb() and fjacd() by sqrt(w_i), zeroing the x-derivatives of
-// fixed x values, and packs the unfixed columns to the front.
-void weightAndPack(Fit& fit);
-
 }  // namespace odr

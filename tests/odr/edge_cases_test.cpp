@@ -150,12 +150,12 @@ TEST(RefusedTrials, a_refused_trial_vector_shortens_the_step_and_the_fit_still_c
 
 TEST(RefusedTrials, a_stop_request_from_the_model_ends_the_fit_with_its_code) {
   gLog = ModelLog{};
-  gLog.stopAtValueCall = 25;  // inside the iteration (the whole fit takes 30)
+  gLog.stopAtValueCall = 19;  // inside the iteration (the whole fit takes 21)
   FitSetup s = titrationSigmoid();
   s.fcn = guardedSigmoid;
   const FitRun r = runFit(s);
   EXPECT_EQ(r.info, 51000);
-  EXPECT_EQ(r.nfev, 24);
+  EXPECT_EQ(r.nfev, 18);
   EXPECT_GT(r.niter, 0);
 }
 
@@ -255,8 +255,8 @@ TEST(HeldPoints, zero_delta_weight_on_a_free_point_is_refused) {
 }
 
 // Scaling every weight by the same factor leaves the problem unchanged: the step, the trust
-// region and the tests are all relative. (Not so with checked derivatives, whose first
-// iteration combines weighted residuals with the unweighted derivatives of the check.)
+// region and the tests are all relative, also with checked derivatives (the project's
+// profile), whose check must not lend its unweighted derivatives to the first step.
 TEST(TinyWeights, all_weights_scaled_by_1e_minus_20_give_the_same_fit) {
   struct Case {
     std::string name;
@@ -265,7 +265,6 @@ TEST(TinyWeights, all_weights_scaled_by_1e_minus_20_give_the_same_fit) {
   for (const Case& c : {Case{"line", pearsonYork}, Case{"sigmoid", titrationSigmoid},
                         Case{"fuller", fullerSandstone}}) {
     FitSetup s = c.data();
-    s.job = 30;
     FitSetup tiny = s;
     for (double& w : tiny.we) w *= 1e-20;
     for (double& w : tiny.wd) w *= 1e-20;

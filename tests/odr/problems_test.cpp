@@ -3,6 +3,9 @@
 // reference runs (ODRPACK 2.01). With user derivatives the path is reproduced exactly, so the
 // counts must match and the numbers agree to 1e-10; finite differences react to rounding, so
 // there the numbers agree to about 1e-6 and the counts within one iteration.
+//
+// Checked derivatives (JOB 20) take the library's path for unchecked ones (JOB 30) plus the
+// check's own evaluations and its verdict; reference_runs.py measures them that way with SciPy.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +29,8 @@ struct ValidationCase {
   int info, niter, nfev, njev, int2;
   std::vector<double> beta, sd;
   double wss;
+  double partol = -1.0;
+  double tau = 0.0;  // the final trust-region radius, checked to 5 % when given
 };
 
 std::ostream& operator<<(std::ostream& os, const ValidationCase& c) {
@@ -47,6 +52,7 @@ TEST_P(ValidationProblem, reproduces_reference_estimates_and_counts) {
   s.job = c.job;
   s.ndigit = c.ndigit;
   s.taufac = c.taufac;
+  s.partol = c.partol;
   const FitRun r = runFit(s);
   // A forward-difference path carries the Jacobian's rounding noise (about 1e-6 relative) into
   // the flat directions of the sum of squares.
@@ -70,6 +76,9 @@ TEST_P(ValidationProblem, reproduces_reference_estimates_and_counts) {
   } else {
     EXPECT_NEAR(r.niter, c.niter, 1);
   }
+  // The last radius comes from a rejected step at the rounding level of the sum of squares, so
+  // it is reproduced only to a few digits; a radius not cut back to the step is 20 times larger.
+  if (c.tau != 0.0) expectClose(r.tau, c.tau, 0.05, "tau");
 }
 
 const ValidationCase kCases[] = {
@@ -82,12 +91,12 @@ const ValidationCase kCases[] = {
      true,
      1e-9,
      1,
-     7,
-     24,
+     6,
+     16,
      8,
-     5,
-     {5.479911718251, -0.4805337010797},
-     {0.35924656994, 0.070620283967},
+     0,
+     {5.479911667640, -0.4805336905097},
+     {0.35924656618, 0.070620282890},
      11.86635319421},
     {"PearsonYork_unchecked_estimated_digits",
      pearsonYork,
@@ -148,9 +157,9 @@ const ValidationCase kCases[] = {
      1,
      7,
      20,
-     8,
+     9,
      0,
-     {1264.654805065, -54.01840995668, -0.08784971216525},
+     {1264.654805065, -54.01840995683, -0.08784971216432},
      {1.0349270281, 1.5839977853, 0.0063321988657},
      21.44550166172},
     {"Fuller_unchecked",
@@ -194,11 +203,11 @@ const ValidationCase kCases[] = {
      true,
      1e-9,
      1,
-     6,
-     30,
-     7,
      5,
-     {2.500876437058, 8.0, 10.00226137053, 0.6008287457884},
+     21,
+     7,
+     0,
+     {2.500876437062, 8.0, 10.00226137050, 0.6008287457873},
      {0.0028836613537, 0.0, 0.0073946245723, 0.0037559527839},
      7.138601275809},
     {"Sigmoid_unchecked",
@@ -258,11 +267,11 @@ const ValidationCase kCases[] = {
      true,
      1e-8,
      1001,
-     10,
-     41,
-     11,
-     17,
-     {2.500876437061, 8.0, 10.00226137051, 0.6008287457837},
+     13,
+     47,
+     15,
+     12,
+     {2.500876437257, 8.0, 10.00226136968, 0.6008287480776},
      {0.0028836613537, 0.0, 0.0073946245723, 0.0037559527839},
      7.138601275809},
     {"Sigmoid_central_differences",
@@ -297,6 +306,61 @@ const ValidationCase kCases[] = {
      {2.500876437062, 8.0, 10.00226137050, 0.6008287457873},
      {0.0028836613600, 0.0, 0.0073946245843, 0.0037559527689},
      7.138601275809},
+    // PARTOL 1e-3 stops on the parameters (INFO 2) before the sums of squares settle.
+    {"PearsonYork_parameter_convergence",
+     pearsonYork,
+     {},
+     20,
+     14,
+     -1.0,
+     true,
+     1e-9,
+     2,
+     4,
+     14,
+     6,
+     0,
+     {5.479955225503, -0.4805418978052},
+     {0.35924678607, 0.070620386286},
+     11.86635363061,
+     1e-3},
+    {"Sigmoid_parameter_convergence",
+     titrationSigmoid,
+     {},
+     30,
+     14,
+     -1.0,
+     true,
+     1e-9,
+     2,
+     4,
+     5,
+     5,
+     0,
+     {2.500876437699, 8.0, 10.00226136801, 0.6008287543544},
+     {0.00288366136, 0.0, 0.0073946245843, 0.0037559527689},
+     7.138601275812,
+     1e-3},
+    // The last trial is a Gauss-Newton step far inside the radius that fails: the radius is cut
+    // from the step's length, not from the radius.
+    {"Sigmoid_rejected_short_step",
+     titrationSigmoid,
+     {2.0, 8.0, 11.4, 0.375},
+     20,
+     14,
+     -1.0,
+     true,
+     1e-9,
+     1001,
+     6,
+     16,
+     8,
+     0,
+     {2.500876437049, 8.0, 10.00226137156, 0.6008287496006},
+     {0.0028836613565, 0.0, 0.0073946245787, 0.0037559527789},
+     7.138601275809,
+     -1.0,
+     3.94086e-8},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reference, ValidationProblem, ::testing::ValuesIn(kCases),
@@ -315,14 +379,14 @@ TEST(ValidationOptimum, pearson_york_reaches_the_independent_optimum) {
 TEST(ValidationBlocks, pearson_york_returns_every_block_of_the_reference_run) {
   const FitRun r = runFit(pearsonYork());
   const std::vector<double> delta = {
-      -2.0181785854e-4, -3.0482808507e-4, 8.2479751611e-4,  -1.7713474019e-3, 1.8512586955e-2,
-      -3.7983872949e-2, 7.9997262154e-2,  -2.3378281049e-1, -8.4088753190e-2, 8.7469778846e-1};
-  const std::vector<double> eps = {-0.41999130147,   -0.35242213255, 0.21455471330, -0.36862471243,
-                                   0.38525458276,    -0.31618403545, 0.14269509218, -0.13900333916,
-                                   -3.1498589775e-3, 3.6405646457e-3};
-  const std::vector<double> fn = {5.480008698534, 5.047577867447, 4.614554713304, 4.231375287567,
-                                  3.885254582762, 3.383815964550, 2.942695092177, 2.660996660841,
-                                  2.396850141023, 1.503640564646};
+      -2.0181784083e-4, -3.0482805713e-4, 8.2479722345e-4,  -1.7713471448e-3, 1.8512582456e-2,
+      -3.7983865980e-2, 7.9997251323e-2,  -2.3378277297e-1, -8.4088718714e-2, 8.7469786292e-1};
+  const std::vector<double> eps = {-0.41999135209,   -0.35242217367, 0.21455468187, -0.36862473570,
+                                   0.38525456939,    -0.31618404330, 0.14269510258, -0.13900334580,
+                                   -3.1498583394e-3, 3.6405657203e-3};
+  const std::vector<double> fn = {5.480008647912, 5.047577826333, 4.614554681869, 4.231375264295,
+                                  3.885254569389, 3.383815956697, 2.942695102580, 2.660996654202,
+                                  2.396850141661, 1.503640565720};
   const std::vector<double> x = pearsonYork().x;
   for (int i = 0; i < 10; ++i) {
     expectClose(r.delta[i], delta[i], 1e-8, "delta " + std::to_string(i + 1));
@@ -330,17 +394,17 @@ TEST(ValidationBlocks, pearson_york_returns_every_block_of_the_reference_run) {
     expectClose(r.fn[i], fn[i], 1e-11, "fn " + std::to_string(i + 1));
     EXPECT_DOUBLE_EQ(r.xplusd[i], x[i] + r.delta[i]);
   }
-  expectClose(r.vcv[0], 8.7007757750e-2, 1e-9, "vcv 1,1");
-  expectClose(r.vcv[1], -1.6472550163e-2, 1e-9, "vcv 2,1");
-  expectClose(r.vcv[2], -1.6472550163e-2, 1e-9, "vcv 1,2");
-  expectClose(r.vcv[3], 3.3622626436e-3, 1e-9, "vcv 2,2");
-  expectClose(r.wssde, 2.441834717936, 1e-10, "S_delta");
-  expectClose(r.wssep, 9.424518476272, 1e-10, "S_eps");
+  expectClose(r.vcv[0], 8.7007755927e-2, 1e-9, "vcv 1,1");
+  expectClose(r.vcv[1], -1.6472549733e-2, 1e-9, "vcv 2,1");
+  expectClose(r.vcv[2], -1.6472549733e-2, 1e-9, "vcv 1,2");
+  expectClose(r.vcv[3], 3.3622625411e-3, 1e-9, "vcv 2,2");
+  expectClose(r.wssde, 2.441834306168, 1e-10, "S_delta");
+  expectClose(r.wssep, 9.424518888042, 1e-10, "S_eps");
   expectClose(r.rvar, 1.483294149276, 1e-11, "residual variance");
-  expectClose(r.rcond, 0.0995141, 1e-5, "rcond");
-  expectClose(r.tau, 2.469564e-5, 1e-6, "tau");
-  expectClose(r.pnorm, 1.4629017143, 1e-9, "pnorm");
-  expectClose(r.olmavg, 3.714286, 1e-6, "average step solves");
+  expectClose(r.rcond, 0.09951410025, 1e-8, "rcond");
+  expectClose(r.tau, 2.5134176e-5, 1e-6, "tau");
+  expectClose(r.pnorm, 1.462901694, 1e-9, "pnorm");
+  expectClose(r.olmavg, 1.0, 1e-12, "average step solves");
   EXPECT_EQ(r.beta0, (std::vector<double>{5.0, -0.5}));
   EXPECT_EQ(r.idf, 8);
   EXPECT_EQ(r.npp, 2);
@@ -358,17 +422,17 @@ TEST(ValidationBlocks, sigmoid_keeps_fixed_deltas_at_zero_and_reports_the_fixed_
   const FitRun r = runFit(titrationSigmoid());
   EXPECT_EQ(r.delta[0], 0.0);
   EXPECT_EQ(r.delta[13], 0.0);
-  expectClose(r.delta[5], 9.7403540994e-4, 1e-7, "delta 6");
-  expectClose(r.delta[6], -1.3912413530e-3, 1e-7, "delta 7");
-  expectClose(r.eps[0], -1.1124034134e-2, 1e-8, "eps 1");
-  expectClose(r.fn[13], 2.500876911811, 1e-11, "fn 14");
+  expectClose(r.delta[5], 9.7403540373e-4, 1e-7, "delta 6");
+  expectClose(r.delta[6], -1.3912413444e-3, 1e-7, "delta 7");
+  expectClose(r.eps[0], -1.1124034130e-2, 1e-8, "eps 1");
+  expectClose(r.fn[13], 2.500876911814, 1e-11, "fn 14");
   EXPECT_EQ(r.beta[1], 8.0);
   EXPECT_EQ(r.npp, 3);
   EXPECT_EQ(r.idf, 11);
   EXPECT_EQ(r.ifix2, (std::vector<int>{1, 0, 1, 1}));
   EXPECT_EQ(r.msgb, (std::vector<int>{0, 0, -1, 0, 0}));
-  expectClose(r.rcond, 0.1212076, 1e-5, "rcond");
-  expectClose(r.olmavg, 5.333333, 1e-6, "average step solves");
+  expectClose(r.rcond, 0.1212076116, 1e-8, "rcond");
+  expectClose(r.olmavg, 1.0, 1e-12, "average step solves");
 }
 
 TEST(ValidationBlocks, fuller_holds_the_deltas_of_fixed_rows_at_zero) {

@@ -207,14 +207,14 @@ struct DiskCase {
 // A file-size limit fails exactly the files above it, in the order the run finishes them. The
 // limit lies just above the largest file to be written (at least 1000 bytes, room for the
 // messages); the files of the example (t.phv 433 bytes, t.res 2339, t.cin 9086, t.crv 30197,
-// zelmor.odr 52858; with 1200 more readings to convert t.cin 39086 and t.phv 56833) put each
-// failing file above it.
+// zelmor.odr 52858; with 1200 more readings to convert t.cin 39086, t.phv 56833 and
+// zelmor.odr 67925) put each failing file above it.
 TEST(BatchRunFaults, a_full_disk_leaves_each_result_file_earlier_or_complete_and_names_it) {
   const DiskCase cases[] = {
       {"the modified task file", false, {"t.cin", "zelmor.odr"}, {}},
       {"the curves file", false, {"t.crv", "zelmor.odr"}, {"t.cin", "t.phv", "t.res"}},
       {"the report alone", false, {"zelmor.odr"}, {"t.cin", "t.phv", "t.res", "t.crv"}},
-      {"the p[H] file", true, {"t.phv"}, {"t.cin", "zelmor.odr"}},
+      {"the p[H] file", true, {"t.phv", "zelmor.odr"}, {"t.cin"}},
   };
   const std::string config = reportConfig();
   const std::map<std::string, std::string> example = completeFiles(exampleTask(), config);
