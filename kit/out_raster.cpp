@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gif_lib.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,30 @@ void putLittle16(std::string& out, unsigned value) {
 void putLittle32(std::string& out, std::uint32_t value) {
   putLittle16(out, value & 0xFFFF);
   putLittle16(out, value >> 16);
+}
+
+void putBig32(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// cairo writes no physical size into a PNG: a pHYs chunk (pixels per metre, both ways) goes in
+// right after the header chunk, which the signature and IHDR fix at 8 + 25 bytes, so that the
+// image imports at the page's size as the TIFF and BMP files do.
+void addPngResolution(std::string& png, double pixelsPerMetre) {
+  constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+  if (png.size() < kAfterHeader) return;
+  const auto perMetre = static_cast<std::uint32_t>(std::lround(pixelsPerMetre));
+  std::string chunk = "pHYs";
+  putBig32(chunk, perMetre);
+  putBig32(chunk, perMetre);
+  chunk += '\1';  // the unit is the metre
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size())));
+  std::string record;
+  putBig32(record, static_cast<std::uint32_t>(chunk.size() - 4));
+  record += chunk;
+  putBig32(record, crc);
+  png.insert(kAfterHeader, record);
 }
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -174,6 +199,7 @@ bool encodePng(const RasterImage& image, std::string& bytes, std::string& proble
     bytes.clear();
     return false;
   }
+  addPngResolution(bytes, image.pixelsPerMetre);
   return true;
 }
 
@@ -246,9 +272,11 @@ bool encodeGif(const RasterImage& image, const std::vector<std::uint32_t>& colou
                bool transparent, std::string& bytes, std::string& problem) {
   bytes.clear();
   // Index 0 is the background, and the transparent entry when the background is left clear.
-  // Then come the page's own colours, and as many shades between each of them and the
-  // background as the remaining entries allow: the edges of antialiased lines and letters are
-  // such blends, and without them small text breaks up.
+  // Then come the page's own colours. On a filled background, as many shades between each of
+  // them and the background follow as the remaining entries allow: the edges of antialiased
+  // lines and letters are such blends, and without them small text breaks up. A clear
+  // background has no colour to blend with: there a pixel that any drawing touches keeps the
+  // colour drawn (its nearest own colour), so that a hairline's faint pixels stay in the line.
   const std::uint32_t background = image.background & 0xFFFFFF;
   std::vector<std::uint32_t> palette{background};
   for (std::uint32_t c : colours) {
@@ -259,7 +287,7 @@ bool encodeGif(const RasterImage& image, const std::vector<std::uint32_t>& colou
       palette.push_back(c & 0xFFFFFF);
   }
   const std::size_t ownColours = palette.size();
-  if (ownColours > 1) {
+  if (ownColours > 1 && !transparent) {
     constexpr int kMaxSteps = 16;
     const int steps = std::min<int>(kMaxSteps, 1 + static_cast<int>((256 - ownColours) /
                                                                     (ownColours - 1)));
@@ -296,7 +324,7 @@ bool encodeGif(const RasterImage& image, const std::vector<std::uint32_t>& colou
   std::vector<GifByteType> indices(image.pixels.size());
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     const std::uint32_t p = image.pixels[i];
-    indices[i] = transparent && (p >> 24) < 0x80 ? 0 : indexOf(p & 0xFFFFFF);
+    indices[i] = transparent && (p >> 24) == 0 ? 0 : indexOf(p & 0xFFFFFF);
   }
   int mapSize = 2;
   while (mapSize < static_cast<int>(palette.size())) mapSize *= 2;

@@ -29,13 +29,15 @@ RasterImage renderRasterImage(const Page& page, int width, int height, bool tran
 std::vector<std::uint32_t> pageColours(const Page& page);
 
 // Encoders; each returns false with a reason in `problem` when its library fails. TIFF, PPM and
-// BMP hold RGB only: their images are always filled, so alpha carries nothing.
+// BMP hold RGB only: their images are always filled, so alpha carries nothing. The PNG states
+// the image's resolution (pHYs) as the TIFF and BMP files do.
 bool encodePng(const RasterImage& image, std::string& bytes, std::string& problem);
 bool encodeTiff(const RasterImage& image, std::string& bytes, std::string& problem);
 // GIF's palette holds the background, `colours` (the page's own) and shades between each of
-// them and the background; every pixel takes its nearest entry. With `transparent`, pixels that
-// are more than half clear share one entry (in the background colour) that a graphics control
-// extension marks transparent.
+// them and the background; every pixel takes its nearest entry. With `transparent`, only the
+// pixels no drawing touches share the background's entry, which a graphics control extension
+// marks transparent; every other pixel takes the nearest of the page's own colours, however
+// little of it is covered.
 bool encodeGif(const RasterImage& image, const std::vector<std::uint32_t>& colours,
                bool transparent, std::string& bytes, std::string& problem);
 std::string encodePpm(const RasterImage& image);

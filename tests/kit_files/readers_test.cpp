@@ -67,6 +67,12 @@ int colourCount(const fs::path& dir, const std::string& file) {
   return r.status == 0 ? std::atoi(r.out.c_str()) : -1;
 }
 
+// The alpha channel of a raster image, one byte a pixel, as ImageMagick reads it.
+std::string alphaOf(const fs::path& dir, const std::string& file) {
+  const Run r = run(dir, "convert '" + file + "' -alpha extract -depth 8 gray:alpha.raw");
+  return r.status == 0 ? readFile(dir / "alpha.raw") : std::string();
+}
+
 void keep(const fs::path& picture, const std::string& name) {
   fs::create_directories(ZELMOR_RENDERED_DIR);
   fs::copy_file(picture, fs::path(ZELMOR_RENDERED_DIR) / name,
@@ -235,6 +241,20 @@ void checkTiff(const Written& w) {
   EXPECT_EQ(info.out.find("Warning"), std::string::npos) << info.out;
 }
 
+// The resolution libtiff reads from the TIFF of the same page, in pixels per metre.
+double tiffPixelsPerMetre(const Written& w) {
+  kit::DeviceSettings tiff = w.settings;
+  tiff.device = "TIFF";
+  tiff.file = (w.dir / "same.tif").string();
+  if (!kit::writeDeviceFile(w.page, tiff, [](std::string_view) {})) return 0;
+  const Run info = run(w.dir, "tiffinfo same.tif");
+  std::smatch m;
+  if (!std::regex_search(info.out, m, std::regex("Resolution: ([0-9.]+), ([0-9.]+) pixels/cm")) ||
+      m[1] != m[2])
+    return 0;
+  return std::stod(m[1]) * 100;
+}
+
 void checkPng(const Written& w) {
   const Run check = run(w.dir, "pngcheck " + w.file);
   ASSERT_EQ(check.status, 0) << check.out;
@@ -242,6 +262,16 @@ void checkPng(const Written& w) {
       "(" + std::to_string(w.settings.pixelWidth) + "x" + std::to_string(w.settings.pixelHeight);
   const std::string kind = w.settings.transparent ? "32-bit RGB+alpha" : "24-bit RGB";
   EXPECT_NE(check.out.find(size + ", " + kind), std::string::npos) << check.out;
+  // The PNG prints at the size the TIFF of the page gives: the page's width over the pixels.
+  const Run chunks = run(w.dir, "pngcheck -v " + w.file);
+  std::smatch resolution;
+  ASSERT_TRUE(std::regex_search(chunks.out, resolution,
+                                std::regex("chunk pHYs .*: ([0-9]+)x([0-9]+) pixels/meter")))
+      << chunks.out;
+  EXPECT_EQ(resolution[1], resolution[2]);
+  const double perMetre = w.settings.pixelWidth / (w.page.width / 10000.0);
+  EXPECT_NEAR(std::stod(resolution[1]), perMetre, 0.5);
+  EXPECT_NEAR(std::stod(resolution[1]), tiffPixelsPerMetre(w), 0.5);
   if (w.settings.transparent) {
     // The corner of the page holds nothing: clear.
     const Run corner = run(w.dir, "convert " + w.file + " -format '%[fx:u.a]' -crop 1x1+0+0 info:");
@@ -330,6 +360,26 @@ void checkGif(const Written& w) {
     EXPECT_GE(shades, 5 * own);
   }
   EXPECT_EQ(clear, w.settings.transparent ? 1 : 0);
+  if (w.settings.transparent) {
+    // Clear are exactly the pixels that the PNG of the same page leaves wholly clear: a hairline
+    // whose pixels are all partly covered keeps every one of them.
+    kit::DeviceSettings png = w.settings;
+    png.device = "PNG";
+    png.file = (w.dir / "same.png").string();
+    ASSERT_TRUE(kit::writeDeviceFile(w.page, png, [](std::string_view) {}));
+    const std::string gifAlpha = alphaOf(w.dir, w.file), pngAlpha = alphaOf(w.dir, "same.png");
+    ASSERT_EQ(gifAlpha.size(), pngAlpha.size());
+    std::size_t drawn = 0, lost = 0, added = 0;
+    for (std::size_t i = 0; i < gifAlpha.size(); ++i) {
+      const bool inPng = pngAlpha[i] != 0, inGif = gifAlpha[i] != 0;
+      drawn += inPng;
+      lost += inPng && !inGif;
+      added += inGif && !inPng;
+    }
+    EXPECT_GT(drawn, 1000u);
+    EXPECT_EQ(lost, 0u) << "of " << drawn << " pixels drawn";
+    EXPECT_EQ(added, 0u);
+  }
 }
 
 void PrintTo(const FormatCase& c, std::ostream* out) {
