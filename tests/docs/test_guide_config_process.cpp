@@ -21,17 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using process_support::Folder;
+using process_support::linesOf;
 using process_support::readText;
 
 const fs::path kSourceDir = ZELMOR_SOURCE_DIR;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
 
 // The line numbers in the first column of the guide's table of configuration lines: the table
 // whose heading row begins with "| line |" under the configuration heading.

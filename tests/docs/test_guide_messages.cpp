@@ -46,8 +46,15 @@ std::string readFile(const fs::path& path) {
 // One piece of a message's text: a literal, or a hole filled in at run time.
 struct Piece {
   bool hole = false;
-  std::string text;
+  std::string text;  // a literal's text; for a hole, its code
 };
+
+// A hole that is a named integer constant (kMaxPoints) or a number: the message channel writes
+// it as a blank and its digits, which the guide must show as they are.
+bool isIntegerConstant(const Piece& piece) {
+  static const std::regex constant(R"(\s*(k[A-Z]\w*|\d+)\s*)");
+  return piece.hole && std::regex_match(piece.text, constant);
+}
 
 struct SourceMessage {
   std::string where;  // file:line of the call
@@ -59,7 +66,9 @@ struct SourceMessage {
   // The text with its literals only, for the messages without holes.
   std::string literalText() const {
     std::string text;
-    for (const Piece& p : pieces) text += p.text;
+    for (const Piece& p : pieces) {
+      if (!p.hole) text += p.text;
+    }
     return text;
   }
 };
@@ -131,8 +140,15 @@ std::size_t closingParenthesis(const std::string& code, std::size_t open) {
 std::vector<Piece> piecesOf(const std::string& arguments) {
   std::vector<Piece> pieces;
   auto addGap = [&pieces](std::string_view gap) {
-    const bool code = gap.find_first_not_of(" \t\n{},+") != std::string_view::npos;
-    if (code && (pieces.empty() || !pieces.back().hole)) pieces.push_back({true, ""});
+    const auto first = gap.find_first_not_of(" \t\n{},+");
+    if (first == std::string_view::npos) return;
+    const auto last = gap.find_last_not_of(" \t\n{},+");
+    const std::string code(gap.substr(first, last - first + 1));
+    if (pieces.empty() || !pieces.back().hole) {
+      pieces.push_back({true, code});
+    } else {
+      pieces.back().text += " " + code;
+    }
   };
   std::size_t gapStart = 0;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -193,10 +209,9 @@ std::vector<SourceMessage> tableMessages(const std::string& table) {
       std::string value;
       for (std::size_t i = body.find('"'); i != std::string::npos; i = body.find('"', i)) {
         const std::size_t next = readStringLiteral(body, i, value);
-        messages.push_back(
-            {fs::relative(entry.path(), kSourceDir).string() + ":" +
-                 std::to_string(lineOf(code, at + i)),
-             {{false, value}}});
+        messages.push_back({fs::relative(entry.path(), kSourceDir).string() + ":" +
+                                std::to_string(lineOf(code, at + i)),
+                            {{false, value}}});
         i = next;
       }
     }
@@ -275,22 +290,24 @@ std::string regexEscaped(std::string_view text) {
 }
 
 // A pattern that the guide's quotation of the message must match as a whole: the literals as
-// they stand, a hole as any text that is not blank (the guide's word in angle brackets or an
-// example value), with the blanks around a hole free.
+// they stand, blanks included, so that the guide's text can be searched for the program's; a
+// named integer constant as a blank and digits, as the message channel writes it; any other hole
+// as text that is not blank (the guide's word in angle brackets or an example value), after the
+// blanks that the hole itself may bring (an integer's blank, a name's right-justifying blanks).
 std::regex patternOf(const SourceMessage& message) {
   std::string pattern;
   for (std::size_t k = 0; k < message.pieces.size(); ++k) {
     const Piece& piece = message.pieces[k];
-    if (piece.hole) {
-      pattern += R"(\s*\S.*?\s*)";
-      continue;
+    if (isIntegerConstant(piece)) {
+      pattern += R"( \d+)";
+    } else if (piece.hole) {
+      pattern += R"(\s*\S.*?)";
+    } else {
+      std::string text = piece.text;
+      if (k == 0) text.erase(0, text.find_first_not_of(' '));
+      if (k + 1 == message.pieces.size()) text.erase(text.find_last_not_of(' ') + 1);
+      pattern += regexEscaped(text);
     }
-    std::string text = piece.text;
-    if (k == 0 || message.pieces[k - 1].hole) text.erase(0, text.find_first_not_of(' '));
-    if (k + 1 == message.pieces.size() || message.pieces[k + 1].hole) {
-      text.erase(text.find_last_not_of(' ') + 1);
-    }
-    pattern += regexEscaped(text);
   }
   return std::regex(pattern);
 }
@@ -346,10 +363,10 @@ TEST(GuideMessages, every_message_of_the_program_stands_in_the_guide) {
   for (const SourceMessage& message : scan.messages) {
     const bool inTable = std::any_of(guide.table.begin(), guide.table.end(),
                                      [&](const std::string& g) { return quotes(g, message); });
-    const bool inUsage = std::none_of(message.pieces.begin(), message.pieces.end(),
-                                      [](const Piece& p) { return p.hole; }) &&
-                         guide.usageText.find(collapsedBlanks(message.literalText())) !=
-                             std::string::npos;
+    const bool inUsage =
+        std::none_of(message.pieces.begin(), message.pieces.end(),
+                     [](const Piece& p) { return p.hole; }) &&
+        guide.usageText.find(collapsedBlanks(message.literalText())) != std::string::npos;
     EXPECT_TRUE(inTable || inUsage)
         << message.where << ": the message \"" << message.literalText()
         << "\" (holes left out) is missing from the guide's table of messages";
@@ -376,6 +393,16 @@ TEST(GuideMessages, a_quotation_matches_the_literals_and_fills_the_holes) {
   EXPECT_TRUE(quotes(R"(There is a wrong value in line 12 of "zelmor.cfg" file!)", configLine));
   EXPECT_FALSE(quotes(R"(There is a wrong value in line <n> of "zelmor.cfg" file)", configLine));
   EXPECT_FALSE(quotes(R"(There is a wrong value in line of "zelmor.cfg" file!)", configLine));
+
+  const SourceMessage steps{"", piecesOf(R"({"The number of the protonation steps must be",
+                                            " between 0 and ", kMaxProtonationSteps, "."})")};
+  EXPECT_TRUE(quotes("The number of the protonation steps must be between 0 and  9.", steps));
+  EXPECT_FALSE(quotes("The number of the protonation steps must be between 0 and 9.", steps));
+
+  const SourceMessage ratio{"", piecesOf(R"({"Incorrect syntax for the H:A ratio of", " curve ",
+                                            k, "."})")};
+  EXPECT_TRUE(quotes("Incorrect syntax for the H:A ratio of curve  <k>.", ratio));
+  EXPECT_FALSE(quotes("Incorrect syntax for the H:A ratio ofcurve <k>.", ratio));
 
   const SourceMessage created{"", piecesOf(R"({"\"" + name + "\" file cannot be created."})")};
   EXPECT_TRUE(quotes(R"("<file>" file cannot be created.)", created));

@@ -1,5 +1,5 @@
 // Helpers of the tests that run zelmort as a process: a temporary folder of its own for each run
-// (the tests run in parallel) and the whole text of a file the run wrote.
+// (the tests run in parallel), the whole text of a file the run wrote, and its lines.
 #pragma once
 
 #include <stdlib.h>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace process_support {
 
@@ -36,6 +37,14 @@ inline std::string readText(const fs::path& file) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace process_support
