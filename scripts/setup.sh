@@ -20,6 +20,8 @@ packages=(
   libtiff-tools pngcheck netpbm giflib-tools default-jdk-headless
   # benchmarks and the example generator
   python3 time
+  # the fitting library our engine follows, as the tests' independent reference
+  python3-scipy python3-numpy
 )
 
 missing=()
