@@ -20,8 +20,9 @@ packages=(
   libtiff-tools pngcheck netpbm giflib-tools default-jdk-headless
   # benchmarks and the example generator
   python3 time
-  # the fitting library our engine follows, as the tests' independent reference
-  python3-scipy python3-numpy
+  # the fitting library our engine follows, as the tests' independent reference, on the
+  # reference BLAS that its counts in tests/reference were measured with
+  python3-scipy python3-numpy libblas3
 )
 
 missing=()

@@ -168,9 +168,10 @@ PH_TRUTH = {E0: 0.04, SLOPE: -0.995}
 
 SETUPS = [
     # The commonest calibration: a blank with a known ionic product; pKw, held, stands before
-    # the fitted E0 and slope.
+    # the fitted E0 and slope. Starts all over the range a chemist might guess.
     SetUp("strong-acid blank, E0 and slope", [blank_curve()], {E0: 1, SLOPE: 1},
-          E0_SLOPE_STARTS + [{E0: 395.0, SLOPE: 58.0}]),
+          [{E0: e0, SLOPE: slope} for e0 in (380.0, 388.0, 396.0, 404.0, 412.0, 420.0)
+           for slope in (57.5, 58.1, 58.7, 59.3, 59.9, 60.5)]),
     SetUp("strong-acid blank, E0 only", [blank_curve()], {E0: 1},
           [{E0: 380.0}, {E0: 400.0}, {E0: 425.0}]),
     # The titrant's concentration from a known amount of strong acid, beyond the equivalence.
