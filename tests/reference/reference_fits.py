@@ -609,6 +609,8 @@ def spread(task, ours, expected):
 
 
 def counts_text(r):
+    if 10000 <= r.info < 40000:
+        return f"{r.info:5d} {'input refused':>16}"  # nothing evaluated, nothing counted
     return f"{r.info:5d} {r.niter:3d} {r.nfev:4d} {r.njev:3d} {r.irank:2d}"
 
 
@@ -627,7 +629,8 @@ def main(argv):
             ours = engine.fit(task, start)
             expected = expected_result(engine, task, start)
             found = differences(setup, task, start, ours, expected)
-            beta, sd, wss = spread(task, ours, expected)
+            beta, sd, wss = (spread(task, ours, expected) if expected.complete and expected.info < 10000
+                              else (0.0, 0.0, 0.0))
             verdict = "FAIL" if found else "ok  "
             print(f"{verdict} {setup.name}, start {number}: {counts_text(ours)} |"
                   f" {counts_text(expected)} | {beta:.1e} {sd:.1e} {wss:.1e}")
