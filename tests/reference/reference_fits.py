@@ -629,8 +629,8 @@ def main(argv):
             ours = engine.fit(task, start)
             expected = expected_result(engine, task, start)
             found = differences(setup, task, start, ours, expected)
-            beta, sd, wss = (spread(task, ours, expected) if expected.complete and expected.info < 10000
-                              else (0.0, 0.0, 0.0))
+            compared = expected.complete and expected.info < 10000
+            beta, sd, wss = spread(task, ours, expected) if compared else (0.0, 0.0, 0.0)
             verdict = "FAIL" if found else "ok  "
             print(f"{verdict} {setup.name}, start {number}: {counts_text(ours)} |"
                   f" {counts_text(expected)} | {beta:.1e} {sd:.1e} {wss:.1e}")
