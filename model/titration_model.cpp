@@ -227,6 +227,9 @@ template <int lanesPerVector>
       // tolerance; once the midpoint equals an end the pass would change nothing, or would end
       // the search with this same midpoint.
       const LanePairMask stuck = (h == lo[p]) | (h == hi[p]);
+      // A midpoint where G is exactly zero is the root. Passing it on as the lower end would
+      // make every later product zero and walk the search up to the bracket's upper end.
+      const LanePairMask onRoot = g == 0.0;
       // A product that is zero or not a number puts the root above the midpoint.
       const LanePairMask rootBelow = (gLo[p] * g) < 0.0;
       replaceWhere(hi[p], rootBelow, h);
@@ -242,9 +245,9 @@ template <int lanesPerVector>
       bool allDecided = true;
       for (int e = 0; e < lanesPerVector; ++e) allDecided = allDecided && decided[e];
       if (allDecided) {
-        finished[p] = stuck | stops;
+        finished[p] = stuck | onRoot | stops;
       } else {
-        finished[p] = stuck | ~(width / hi[p] > kBracketTolerance);
+        finished[p] = stuck | onRoot | ~(width / hi[p] > kBracketTolerance);
       }
       anyFinished |= finished[p];
     }
@@ -276,9 +279,19 @@ bool hasFourLanes() {
 }
 #endif
 
+int forcedLanes = 0;
+
+}  // namespace
+
+void forceBisectionLanes(int lanesPerVector) {
+  forcedLanes = lanesPerVector;
+}
+
+namespace {
+
 void solveBalances(Balance* balances, int count, int stepCount) {
 #if defined(__x86_64__)
-  if (hasFourLanes()) {
+  if (forcedLanes != 2 && hasFourLanes()) {
     bisectInFourLanes(balances, count, stepCount);
     return;
   }

@@ -34,6 +34,10 @@ void settleVolumeStepFloor();
 // carbonateBeta and acidBeta. Stores [H] and lg[H] in pointH and pointLgH of that point.
 double predictReading(double volume, int curve, int point);
 
+// The balances are bisected four to a vector where the processor has AVX2, else two, with the
+// same bits. 2 keeps to two lanes (for tests of that form on any processor); 0 chooses again.
+void forceBisectionLanes(int lanesPerVector);
+
 // Mean number of protons bound per anion at [H] = h, for the cumulative protonation constants
 // beta[0] .. beta[count-1] (beta_1 .. beta_n); 0 when count < 1.
 double protonationDegree(double h, const double* beta, int count);

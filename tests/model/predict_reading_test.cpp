@@ -242,6 +242,7 @@ double plainBisection(double volume, int curve) {
   for (int pass = 0; pass < 5000; ++pass) {
     mid = (lo + hi) * 0.5;
     const double gMid = balance(mid);
+    if (gMid == 0.0) break;
     if (gLo * gMid < 0.0) {
       hi = mid;
     } else {
@@ -284,6 +285,71 @@ TEST(PredictReading, RootIsBitForBitThatOfThePlainBisection) {
       EXPECT_EQ(model_test::bitsOf(calibrationData.pointH[i - 1]),
                 model_test::bitsOf(plainBisection(volume, 1)))
           << c.what << " at volume " << volume;
+    }
+  }
+}
+
+// A midpoint where the balance is exactly zero ends the search there; going on from it would
+// return the bracket's upper end, here 1e-12 to 1e-11 above the root. Each case puts such a
+// balance into every lane of the side-by-side bisection (one point per lane at the start), in
+// every vector width the processor has: curves of an acetic-like acid, some with strong acid,
+// whose plain bisection meets an exact zero at passes 53 to 57; and the first midpoint of a
+// balance built for it (Kw underflowing to 0, THt = TA = 0.02, beta1 = 100: G(0.01) = 0).
+TEST(PredictReading, ExactRootAtAMidpointIsTheResult) {
+  struct Case {
+    const char* what;
+    double pKw, lgB;
+    std::vector<CurveSetup> curves;
+  };
+  const Case cases[] = {
+      {"acid curves",
+       13.78,
+       4.76,
+       {CurveSetup{20.0, 0.0, 0.005, 0.0, 0.0, {3.018, 4.284}},
+        CurveSetup{20.0, 0.0, 0.01, 0.0, 0.0, {5.786}},
+        CurveSetup{20.0, 0.0, 0.02, 0.0, 0.0, {2.037, 5.391, 5.508}},
+        CurveSetup{20.0, 0.001, 0.001, 0.0, 0.0, {5.711, 5.820}}}},
+      {"root at the first midpoint",
+       400.0,
+       2.0,
+       {CurveSetup{16.0, 0.02, 0.02, 0.0, 0.0, std::vector<double>(8, 0.0)}}},
+  };
+  std::vector<int> widths = {2};
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) widths.push_back(4);
+  auto evaluate = [](const TaskSetup& task) {
+    loadTask(task);
+    CalibrationData& d = calibrationData;
+    const int n = d.pointCount;
+    std::vector<double> f(n);
+    int istop = -1;
+    titrationModel(n, 1, kParameterCount, 1, n, 1, kParameterCount, d.paramValue, d.pointVolume,
+                   d.paramFitted, d.volumeFree, n, 1, f.data(), nullptr, nullptr, istop);
+    return istop;
+  };
+  for (const Case& c : cases) {
+    for (int width : widths) {
+      TaskSetup task;
+      task.pKw = c.pKw;
+      task.acidLgBeta = {c.lgB};
+      task.curves = c.curves;
+      // Another balance first, so that no point remembers this one's root.
+      TaskSetup other = task;
+      for (CurveSetup& curve : other.curves) curve.th0 += 0.001;
+      forceBisectionLanes(width);
+      evaluate(other);
+      const int istop = evaluate(task);
+      forceBisectionLanes(0);
+      ASSERT_EQ(istop, 0);
+      const CalibrationData& d = calibrationData;
+      for (int i = 1; i <= d.pointCount; ++i) {
+        const long double h = d.pointH[i - 1];
+        const Totals t = totalsAt(d.pointVolume[i - 1], d.pointCurve[i - 1]);
+        EXPECT_LT(protonBalance(h * (1 - 3e-14L), t), 0)
+            << c.what << ", width " << width << ", lane " << i - 1;
+        EXPECT_GT(protonBalance(h * (1 + 3e-14L), t), 0)
+            << c.what << ", width " << width << ", lane " << i - 1;
+      }
     }
   }
 }

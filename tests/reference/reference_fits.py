@@ -92,13 +92,14 @@ WSS_RELATIVE = 1.49e-8
 # Counts (INFO, iterations, function and Jacobian evaluations, rank deficiency, number of
 # estimated parameters) are equal wherever the path is the library's.
 #
-# A set-up that fits the carbonate (SetUp.path_exact False) is decided near convergence by a
-# column whose noise is larger than the step tests can tell apart, so the two paths may part
-# there: its iterations may differ by 3 and its function evaluations by 8 [1 and 1 with this
-# engine; 2 and 4 before its first step was mended], while INFO, the rank, the number of
-# estimated parameters and the Jacobian evaluations beyond the iterations must still agree; its
-# estimates must agree within 1e-3 standard deviations [3.9e-4] and its standard deviations
-# within 3e-4 relative [5.7e-5], the carbonate column's noise passing straight into them.
+# A set-up that fits the carbonate or a weak acid's constants (SetUp.path_exact False) is
+# decided near convergence by a column whose noise is larger than the step tests can tell apart,
+# so the two paths may part there: its iterations may differ by 3 and its function evaluations
+# by 8 [1 and 1 with this engine; 2 and 4 before its first step was mended], while INFO, the
+# rank, the number of estimated parameters and the Jacobian evaluations beyond the iterations
+# must still agree; its estimates must agree within 1e-3 standard deviations [3.9e-4] and its
+# standard deviations within 3e-4 relative [5.7e-5], the column's noise passing straight into
+# them.
 LOOSE_BETA_IN_SD = 1e-3
 LOOSE_SD_RELATIVE = 3e-4
 LOOSE_ITERATIONS = 3
@@ -185,7 +186,7 @@ SETUPS = [
           [{acid(1): 5.5, acid(2): 9.5, th0(1): 0.002},
            {acid(1): 6.0, acid(2): 10.0, th0(1): 0.0015},
            {acid(1): 5.0, acid(2): 9.0, th0(1): 0.0025}],
-          params={E0: 401.3, SLOPE: 59.05}, acid_lg_beta=[5.6, 9.8], seed=3),
+          params={E0: 401.3, SLOPE: 59.05}, acid_lg_beta=[5.6, 9.8], seed=3, path_exact=False),
     SetUp("pH readings, Id and m", [through_equivalence()], {E0: 1, SLOPE: 1},
           [{E0: 0.0, SLOPE: -1.0}, {E0: 0.1, SLOPE: -0.98}, {E0: -0.1, SLOPE: -1.02}],
           params=PH_TRUTH, seed=4, **PH),
