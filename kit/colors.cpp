@@ -55,6 +55,14 @@ Rgb resolveColor(int color, bool reverse) {
   return vgaColor(index);
 }
 
+Rgb drawingColor(int color, bool reverse, Rgb page) {
+  const bool foreground = color < kExplicitColorBase && (color < 0 || color >= kForegroundIndex);
+  if (!foreground) return resolveColor(color, reverse);
+  // Light or dark by the page's luma (ITU-R BT.601 weights), halfway up the scale.
+  const double luma = 0.299 * page.r + 0.587 * page.g + 0.114 * page.b;
+  return luma >= 127.5 ? vgaColor(kBackgroundIndex) : vgaColor(kForegroundIndex);
+}
+
 Rgb backgroundColor(bool reverse) {
   return resolveColor(kBackgroundIndex, reverse);
 }

@@ -15,10 +15,17 @@ Rgb vgaColor(int index);
 // True when `color` is out of the table and not an explicit colour, so it cannot be resolved.
 bool isUnknownColor(int color);
 
-// The RGB value of a colour setting. -1 is the foreground; with `reverse` (SCRMOD("REVERS"))
-// indices 0 and 15 trade places, so the background is white and the foreground black. An index
-// the table does not hold is drawn in the foreground.
+// The RGB value of a colour setting as the table gives it: the colour a page fill takes. -1 is
+// the foreground; with `reverse` (SCRMOD("REVERS")) indices 0 and 15 trade places, so the
+// background is white and the foreground black. An index the table does not hold is drawn in
+// the foreground.
 Rgb resolveColor(int color, bool reverse);
+
+// The colour a drawing in `color` takes on a page of colour `page` (the device's paper or
+// background, or the fill that covers it). Every colour is resolveColor's but the foreground
+// (-1, 15, and indices outside the table), which is black on a light page and white on a dark
+// one: the texts and frames show on white paper as on the black screen.
+Rgb drawingColor(int color, bool reverse, Rgb page);
 
 // Index 0 is the page's background.
 Rgb backgroundColor(bool reverse);

@@ -272,11 +272,9 @@ bool encodeGif(const RasterImage& image, const std::vector<std::uint32_t>& colou
                bool transparent, std::string& bytes, std::string& problem) {
   bytes.clear();
   // Index 0 is the background, and the transparent entry when the background is left clear.
-  // Then come the page's own colours. On a filled background, as many shades between each of
-  // them and the background follow as the remaining entries allow: the edges of antialiased
-  // lines and letters are such blends, and without them small text breaks up. A clear
-  // background has no colour to blend with: there a pixel that any drawing touches keeps the
-  // colour drawn (its nearest own colour), so that a hairline's faint pixels stay in the line.
+  // Then come the page's own colours, and as many shades between each of them and the
+  // background as the remaining entries allow: the edges of antialiased lines and letters are
+  // such blends, and without them small text breaks up.
   const std::uint32_t background = image.background & 0xFFFFFF;
   std::vector<std::uint32_t> palette{background};
   for (std::uint32_t c : colours) {
@@ -287,7 +285,7 @@ bool encodeGif(const RasterImage& image, const std::vector<std::uint32_t>& colou
       palette.push_back(c & 0xFFFFFF);
   }
   const std::size_t ownColours = palette.size();
-  if (ownColours > 1 && !transparent) {
+  if (ownColours > 1) {
     constexpr int kMaxSteps = 16;
     const int steps = std::min<int>(kMaxSteps, 1 + static_cast<int>((256 - ownColours) /
                                                                     (ownColours - 1)));
@@ -321,10 +319,20 @@ bool encodeGif(const RasterImage& image, const std::vector<std::uint32_t>& colou
     if (best >= palette.size()) best = 0;
     return nearest.emplace(rgb, static_cast<GifByteType>(best)).first->second;
   };
+  // A partly covered pixel takes the shade it has over the background, as in the GIF with a
+  // filled background; only the pixels no drawing touches are clear.
+  auto overBackground = [&](std::uint32_t p) {
+    const std::uint32_t a = p >> 24;
+    auto mix = [&](int shift) {
+      return ((channel(p, shift) * a + channel(background, shift) * (255 - a) + 127) / 255)
+             << shift;
+    };
+    return a == 0xFF ? p & 0xFFFFFF : mix(16) | mix(8) | mix(0);
+  };
   std::vector<GifByteType> indices(image.pixels.size());
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     const std::uint32_t p = image.pixels[i];
-    indices[i] = transparent && (p >> 24) == 0 ? 0 : indexOf(p & 0xFFFFFF);
+    indices[i] = transparent && (p >> 24) == 0 ? 0 : indexOf(overBackground(p));
   }
   int mapSize = 2;
   while (mapSize < static_cast<int>(palette.size())) mapSize *= 2;

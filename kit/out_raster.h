@@ -36,8 +36,9 @@ bool encodeTiff(const RasterImage& image, std::string& bytes, std::string& probl
 // GIF's palette holds the background, `colours` (the page's own) and shades between each of
 // them and the background; every pixel takes its nearest entry. With `transparent`, only the
 // pixels no drawing touches share the background's entry, which a graphics control extension
-// marks transparent; every other pixel takes the nearest of the page's own colours, however
-// little of it is covered.
+// marks transparent; every other pixel, however little of it is covered, takes the entry nearest
+// to its colour over the background: the picture is the filled one with the untouched pixels
+// cleared, and a hairline keeps every pixel it touches.
 bool encodeGif(const RasterImage& image, const std::vector<std::uint32_t>& colours,
                bool transparent, std::string& bytes, std::string& problem);
 std::string encodePpm(const RasterImage& image);

@@ -61,7 +61,8 @@ void record(Primitive primitive) {
 }
 
 Rgb colorOf(int color) {
-  return resolveColor(color, state().device.reverse);
+  const KitState& kit = state();
+  return drawingColor(color, kit.device.reverse, kit.pageColor);
 }
 
 Rgb currentColor() {
@@ -281,7 +282,9 @@ void DISINI() {
   kit.page.device = device.settings.device;
   bool darkDevice = kit::isScreen(kit.page.device) || kit::isRaster(kit.page.device);
   // Paper stays white; the screen and the images start black unless the colours are reversed.
+  // The foreground follows the page (colorOf): black on the paper, white on the black page.
   kit.page.background = (darkDevice && !device.reverse) ? kit::vgaColor(0) : kit::vgaColor(15);
+  kit.pageColor = kit.page.background;
   kit::resetPlotState(kit.plot, kit.page.width, kit.page.height);
   kit.axisSystem = kit::AxisSystem{};
   kit.level = 1;
@@ -295,6 +298,7 @@ void ERASE() {
   kit::KitState& kit = state();
   if (kit.level == 0) return;
   kit.page.primitives.clear();
+  kit.pageColor = kit.page.background;
   if (kit::isScreen(kit.page.device)) kit::screenClear(kit.page);
   bool darkDevice = kit::isScreen(kit.page.device) || kit::isRaster(kit.page.device);
   if (darkDevice && !kit::transparentBackground(kit.device)) {
@@ -305,7 +309,11 @@ void ERASE() {
 void PAGFLL(int color) {
   if (kit::isUnknownColor(color))
     kit::warn("PAGFLL: colour " + std::to_string(color) + " not in the table");
-  kit::record(kit::Fill{kit::colorOf(color)});
+  // The fill takes the table's colour; what is drawn on it afterwards is measured against it.
+  kit::KitState& kit = state();
+  const kit::Rgb fill = kit::resolveColor(color, kit.device.reverse);
+  if (kit.level > 0) kit.pageColor = fill;
+  kit::record(kit::Fill{fill});
 }
 
 void SENDBF() {

@@ -116,6 +116,9 @@ struct KitState {
   AxisSystem axisSystem;
   int level = 0;  // 0 before DISINI, 1 in a plot, 2 inside an axis system
   Page page;
+  // The colour under what is drawn next: the device's paper or background, or the last page
+  // fill. The foreground is drawn to stand out against it.
+  Rgb pageColor{255, 255, 255};
 };
 
 KitState& state();

@@ -104,6 +104,86 @@ TEST(KitColors, ResolvesIndicesExplicitColoursAndReverseMode) {
   }
 }
 
+TEST(KitColors, TheForegroundStandsOutAgainstThePageAndTheOtherColoursKeepTheTable) {
+  constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0};
+  struct Case {
+    int color;
+    bool reverse;
+    Rgb page;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {15, false, kWhite, kBlack},            // white paper: the foreground draws black
+      {-1, false, kWhite, kBlack},            //
+      {99, false, kWhite, kBlack},            // outside the table: the foreground
+      {15, false, kBlack, kWhite},            // the black screen and images: white, as set
+      {-1, true, kWhite, kBlack},             // reversed: black on white, as before
+      {-1, true, {0, 0, 170}, kWhite},        // a dark fill (blue) under reversed colours
+      {15, false, {170, 170, 170}, kBlack},   // a light fill (light grey)
+      {15, false, {0, 170, 170}, kWhite},     // cyan counts as dark
+      {15, false, {255, 255, 85}, kBlack},    // yellow as light
+      {0, false, kBlack, kBlack},             // the background index is not the foreground
+      {0, true, kWhite, kWhite},              //
+      {14, false, kWhite, {255, 255, 85}},    // other indices keep the table's colour
+      {16777216 + 255 + 256 * 255 + 65536 * 255, false, kWhite, kWhite},  // explicit: as given
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kit::drawingColor(c.color, c.reverse, c.page), c.expected)
+        << "colour " << c.color << " reverse " << c.reverse;
+  }
+}
+
+// What a device's page shows where the program draws in the foreground and fills the page: the
+// fill keeps the table's colour, and the foreground drawn after it stands out against it.
+TEST(KitColors, EachDeviceDrawsTheForegroundAgainstItsOwnPage) {
+  struct Case {
+    const char* device;
+    bool reverse;
+    int fill;  // -1: no PAGFLL
+    Rgb fillColor;
+    Rgb text;
+  };
+  const Case cases[] = {
+      {"PDF ", false, -1, {}, {0, 0, 0}},   // white paper
+      {"SVG ", false, -1, {}, {0, 0, 0}},   //
+      {"HPGL", false, -1, {}, {0, 0, 0}},   //
+      {"PNG ", false, -1, {}, {255, 255, 255}},  // black image, white texts as set
+      {"CONS", false, -1, {}, {255, 255, 255}},  //
+      {"PDF ", true, -1, {}, {0, 0, 0}},         //
+      {"PDF ", false, 0, {0, 0, 0}, {255, 255, 255}},      // a black fill on paper
+      {"WMF ", false, 15, {255, 255, 255}, {0, 0, 0}},     // a white fill stays white
+      {"TIFF", false, 7, {170, 170, 170}, {0, 0, 0}},      // a light fill on a black image
+      {"PS  ", true, 1, {0, 0, 170}, {255, 255, 255}},     // a dark fill, reversed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    kit::test::forceHeadless(true);
+    METAFL(c.device);
+    SETFIL("/dev/null/never");  // the file does not matter, the page does
+    PAGE(2970, 2099);
+    SCRMOD(c.reverse ? "REVERS" : "NORMAL");
+    DISINI();
+    PAGORG("BOTTOM");
+    if (c.fill >= 0) PAGFLL(c.fill);
+    SETCLR(-1);
+    MESSAG("Results", 100, 100);
+    SETCLR(15);
+    LINE(0, 0, 100, 100);
+    const kit::Page& page = kit::test::lastPage();
+    if (c.fill >= 0) {
+      const auto fills = primitivesOf<kit::Fill>(page);
+      ASSERT_FALSE(fills.empty());
+      EXPECT_EQ(fills.back().color, c.fillColor);
+    }
+    const auto texts = primitivesOf<kit::TextRun>(page);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].color, c.text);
+    EXPECT_EQ(primitivesOf<kit::Polyline>(page).at(0).color, c.text);
+    DISFIN();
+  }
+  SCRMOD("NORMAL");  // the device setting outlives the page: back to the kit's default
+}
+
 TEST(KitColors, KnowsWhichSettingsAreOutsideTheTable) {
   const std::pair<int, bool> cases[] = {{-1, false}, {0, false}, {15, false},      {16, true},
                                         {255, true}, {-2, true}, {16777216, false}};

@@ -1,10 +1,12 @@
 // The same page in every format: the calibration example's plot with its results block, written
 // by the program in each of the twelve plot-file formats, drawn by the format's independent
 // reader at the default raster scale (853 pixels for the page's 2970 units) and held against
-// the PDF of that very page, which the kit's page dump writes besides. Two measures: the share
-// of pixels that differ after a small blur, and the measured points of the main panel, which
-// must each show as a blob of their colour at their page position, wider than the fitted curve
-// that runs through them. The HPGL and WMF files are also read back with the tests' own readers
+// the PDF of that very page, which the kit's page dump writes besides; with the default colours,
+// without reversed colours, and with a transparent background for GIF and PNG. Three measures:
+// the share of pixels that differ after a small blur; the measured points of the main panel,
+// which must each show as a blob of their colour at their page position, wider than the fitted
+// curve that runs through them; and every text, line and area of the page, which must stand out
+// against the page under it, each text in the reader's picture too. The HPGL and WMF files are also read back with the tests' own readers
 // for the texts their readers' fonts cannot be trusted with: the beta and the exponent's minus.
 // The pictures are kept in the build tree (rendered/same_page/).
 #include <gtest/gtest.h>
@@ -152,12 +154,24 @@ struct DumpedText {
   long x = 0, y = 0;  // start of the base line, page units
   int capHeight = 0;
   std::string text;
+  int angle = 0;
+  std::uint32_t rgb = 0;
+  std::uint32_t paper = 0;  // the page's colour under it
+};
+
+// A line, an area or a text of the page, in its colour on the page's colour under it.
+struct Drawn {
+  std::string line;  // as the dump has it
+  std::uint32_t rgb = 0;
+  std::uint32_t paper = 0;
 };
 
 struct DumpedPage {
   int width = 0, height = 0;
+  std::uint32_t paper = 0xFFFFFF;   // the device's paper or background, or the page's fill
   std::vector<Symbol> mainSymbols;  // in the order drawn: curve by curve, point by point
   std::vector<DumpedText> texts;
+  std::vector<Drawn> drawn;
 };
 
 const DumpedText* findText(const DumpedPage& page, const std::string& text) {
@@ -173,17 +187,31 @@ DumpedPage readDump(const fs::path& file) {
   DumpedPage page;
   std::istringstream in(readFile(file));
   std::string line;
-  const std::regex header("^page w=([0-9]+) h=([0-9]+)");
+  const std::regex header("^page w=([0-9]+) h=([0-9]+) .*background=([0-9a-f]{6})");
+  const std::regex fill("^fill rgb=([0-9a-f]{6})");
+  const std::regex drawn("^(?:line|polygon|text.*) rgb=([0-9a-f]{6})");
   const std::regex polygon("^polygon rgb=([0-9a-f]{6}) clip=250,155,[0-9]+,[0-9]+ pts=(.*)$");
   const std::regex point("(-?[0-9]+),(-?[0-9]+)");
-  const std::regex text("^text x=(-?[0-9]+) y=(-?[0-9]+) h=([0-9]+) angle=0 rgb=[0-9a-f]{6} \"(.*)\"$");
+  const std::regex text(
+      "^text x=(-?[0-9]+) y=(-?[0-9]+) h=([0-9]+) angle=(-?[0-9]+) rgb=([0-9a-f]{6}) \"(.*)\"$");
   while (std::getline(in, line)) {
     std::smatch m;
     if (std::regex_search(line, m, header)) {
       page.width = std::stoi(m[1]);
       page.height = std::stoi(m[2]);
-    } else if (std::regex_match(line, m, text)) {
-      page.texts.push_back({std::stol(m[1]), std::stol(m[2]), std::stoi(m[3]), m[4]});
+      page.paper = std::stoul(m[3], nullptr, 16);
+      continue;
+    }
+    if (std::regex_search(line, m, fill)) page.paper = std::stoul(m[1], nullptr, 16);
+    if (std::regex_search(line, m, drawn)) {
+      page.drawn.push_back({line, static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)),
+                            page.paper});
+    }
+    if (std::regex_match(line, m, text)) {
+      page.texts.push_back({std::stol(m[1]), std::stol(m[2]), std::stoi(m[3]), m[6],
+                            std::stoi(m[4]),
+                            static_cast<std::uint32_t>(std::stoul(m[5], nullptr, 16)),
+                            page.paper});
     } else if (std::regex_match(line, m, polygon)) {
       Symbol symbol;
       symbol.rgb = std::stoul(m[1], nullptr, 16);
@@ -205,15 +233,24 @@ DumpedPage readDump(const fs::path& file) {
   return page;
 }
 
-// How near a pixel is to a colour: 1 at the colour, 0 at the white background's distance or
-// farther.
-double closeness(const Image& image, double px, double py, std::uint32_t rgb) {
-  const double target[3] = {double(rgb >> 16), double((rgb >> 8) & 0xFF), double(rgb & 0xFF)};
+// The number of characters of a UTF-8 text.
+std::size_t decodedLength(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+}
+
+double channel(std::uint32_t rgb, int c) {
+  return double((rgb >> (16 - 8 * c)) & 0xFF);
+}
+
+// How near a pixel is to a colour: 1 at the colour, 0 at the paper's distance or farther.
+double closeness(const Image& image, double px, double py, std::uint32_t rgb,
+                 std::uint32_t paper) {
   double distance = 0, span = 0;
   for (int c = 0; c < 3; ++c) {
-    const double d = image.sample(px, py, c) - target[c];
+    const double d = image.sample(px, py, c) - channel(rgb, c);
     distance += d * d;
-    span += (255 - target[c]) * (255 - target[c]);
+    span += (channel(paper, c) - channel(rgb, c)) * (channel(paper, c) - channel(rgb, c));
   }
   return std::max(0.0, 1 - std::sqrt(distance / span));
 }
@@ -229,6 +266,7 @@ struct SymbolCount {
 // that the curve buries shows no difference.
 SymbolCount countSymbols(const Image& image, const DumpedPage& page, double offsetX,
                          double offsetY) {
+  const std::uint32_t paper = page.paper;
   SymbolCount count;
   const auto& s = page.mainSymbols;
   auto pixelX = [&](double x) { return offsetX + x * kScale; };
@@ -243,10 +281,11 @@ SymbolCount countSymbols(const Image& image, const DumpedPage& page, double offs
     ++count.total;
     const double nx = -dy / length, ny = dx / length, reach = 0.8 * s[i].radius;
     auto across = [&](double x, double y) {
-      return std::min(closeness(image, pixelX(x + nx * reach), pixelY(y + ny * reach), s[i].rgb),
-                      closeness(image, pixelX(x - nx * reach), pixelY(y - ny * reach), s[i].rgb));
+      return std::min(
+          closeness(image, pixelX(x + nx * reach), pixelY(y + ny * reach), s[i].rgb, paper),
+          closeness(image, pixelX(x - nx * reach), pixelY(y - ny * reach), s[i].rgb, paper));
     };
-    if (closeness(image, pixelX(s[i].x), pixelY(s[i].y), s[i].rgb) < 0.5) continue;
+    if (closeness(image, pixelX(s[i].x), pixelY(s[i].y), s[i].rgb, paper) < 0.5) continue;
     ++count.found;
     const double atPoint = across(s[i].x, s[i].y);
     const double halfway = across((s[i].x + s[i + 1].x) / 2, (s[i].y + s[i + 1].y) / 2);
@@ -462,8 +501,48 @@ const FormatCase kFormats[] = {
     {"bmp", 'b', "BMP", asItIs, 0.012},         {"gif", 'g', "GIF", asItIs, 0.012},
 };
 
-void PrintTo(const FormatCase& c, std::ostream* out) {
-  *out << c.name;
+// The colour settings of zelmor.cfg's first two lines, the rest as the example file has them.
+struct Colours {
+  const char* name;
+  const char* line1;  // empty: no zelmor.cfg, the program's defaults
+  const char* line2;
+};
+
+constexpr Colours kDefaultColours{"", "", ""};
+constexpr Colours kNotReversed{"_not_reversed", "F -1 -1 -1 -1 -1 -1 -1", "F"};
+constexpr Colours kTransparent{"_transparent", "T -1 -1 -1 -1 -1 -1 -1", "T"};
+
+struct PageCase {
+  FormatCase format;
+  Colours colours;
+};
+
+void PrintTo(const PageCase& c, std::ostream* out) {
+  *out << c.format.name << c.colours.name;
+}
+
+std::vector<PageCase> pageCases() {
+  std::vector<PageCase> cases;
+  for (const FormatCase& f : kFormats) cases.push_back({f, kDefaultColours});
+  for (const FormatCase& f : kFormats) cases.push_back({f, kNotReversed});
+  // Only GIF and PNG can leave their background clear.
+  for (const FormatCase& f : kFormats) {
+    if (std::string(f.device) == "GIF" || std::string(f.device) == "PNG")
+      cases.push_back({f, kTransparent});
+  }
+  return cases;
+}
+
+void writeConfiguration(const fs::path& dir, const Colours& colours) {
+  if (*colours.line1 == '\0') return;
+  std::istringstream example(readFile(fs::path(ZELMOR_EXAMPLES) / "zelmor.cfg"));
+  std::ofstream out(dir / "zelmor.cfg");
+  std::string line;
+  for (int number = 1; std::getline(example, line); ++number) {
+    if (number == 1) line = colours.line1;
+    if (number == 2) line = colours.line2;
+    out << line << '\n';
+  }
 }
 
 void keep(const fs::path& picture, const std::string& name) {
@@ -472,15 +551,90 @@ void keep(const fs::path& picture, const std::string& name) {
   fs::copy_file(picture, dir / name, fs::copy_options::overwrite_existing);
 }
 
-class SamePage : public ::testing::TestWithParam<FormatCase> {};
+// The largest difference of two colours in one channel.
+double contrast(std::uint32_t a, std::uint32_t b) {
+  double most = 0;
+  for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(channel(a, c) - channel(b, c)));
+  return most;
+}
+
+// Every line, area and text of the page stands out against the page under it; each upright text
+// also shows in the reader's picture: somewhere in the box its characters take, a pixel has gone
+// at least half the way from the page's colour to the text's.
+void expectEverythingVisible(const Image& picture, const DumpedPage& page) {
+  for (const Drawn& d : page.drawn) {
+    EXPECT_GE(contrast(d.rgb, d.paper), 80) << "hidden on a page of " << std::hex << d.paper
+                                            << ": " << d.line;
+  }
+  int checked = 0;
+  for (const DumpedText& t : page.texts) {
+    if (t.angle != 0 || t.text.find_first_not_of(' ') == std::string::npos) continue;
+    ++checked;
+    const double length = static_cast<double>(decodedLength(t.text));
+    const int left = static_cast<int>(std::floor(t.x * kScale));
+    const int right = static_cast<int>(std::ceil((t.x + 0.7 * t.capHeight * length) * kScale));
+    const int top = static_cast<int>(std::floor((page.height - t.y - 1.05 * t.capHeight) * kScale));
+    const int bottom = static_cast<int>(std::ceil((page.height - t.y + 0.25 * t.capHeight) * kScale));
+    double best = 0;
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = left; x <= right; ++x) {
+        double along = 0, span = 0;
+        for (int c = 0; c < 3; ++c) {
+          const double toward = channel(t.rgb, c) - channel(t.paper, c);
+          along += (picture.at(x, y, c) - channel(t.paper, c)) * toward;
+          span += toward * toward;
+        }
+        if (span > 0) best = std::max(best, along / span);
+      }
+    }
+    EXPECT_GE(best, 0.5) << "\"" << t.text << "\" at " << t.x << ", " << t.y;
+  }
+  EXPECT_GT(checked, 30);
+}
+
+// A file with a clear background keeps what the PDF of its page draws: next to every pixel the
+// PDF draws on (within one pixel, as the readers set the edges of letters differently), the file
+// has an opaque one, so the faint edge of a hairline is not cleared.
+void expectDrawingOpaque(const Written& w, const Image& pdf) {
+  const Command extract =
+      run(w.dir, "convert '" + w.file + "' -alpha extract -depth 8 gray:alpha.raw");
+  ASSERT_EQ(extract.status, 0) << extract.out;
+  const std::string alpha = readFile(w.dir / "alpha.raw");
+  ASSERT_EQ(alpha.size(), static_cast<std::size_t>(pdf.width) * pdf.height);
+  auto opaque = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= pdf.width || y >= pdf.height) return false;
+    return alpha[static_cast<std::size_t>(y) * pdf.width + x] != 0;
+  };
+  std::size_t drawn = 0, cleared = 0, clear = 0;
+  for (int y = 0; y < pdf.height; ++y) {
+    for (int x = 0; x < pdf.width; ++x) {
+      clear += !opaque(x, y);
+      double most = 0;
+      for (int c = 0; c < 3; ++c) most = std::max(most, 255 - pdf.at(x, y, c));
+      if (most < 32) continue;
+      ++drawn;
+      bool near = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) near = near || opaque(x + dx, y + dy);
+      cleared += !near;
+    }
+  }
+  std::printf("%s: %zu of %zu pixels the PDF draws are clear\n", w.file.c_str(), cleared, drawn);
+  EXPECT_GT(clear, alpha.size() / 2);  // the background is clear
+  EXPECT_LE(cleared, drawn / 1000);
+}
+
+class SamePage : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(SamePage, the_format_shows_the_pdf_picture_with_every_measured_point) {
-  const FormatCase& c = GetParam();
+  const FormatCase& c = GetParam().format;
+  const std::string name = std::string(c.name) + GetParam().colours.name;
   std::string pattern = (fs::temp_directory_path() / "zelmor-same-XXXXXX").string();
   Written w;
   w.dir = mkdtemp(pattern.data());
   fs::create_directories(w.dir / "dump");
   fs::copy_file(fs::path(ZELMOR_EXAMPLES) / "calib_mv.tid", w.dir / "calib_mv.tid");
+  writeConfiguration(w.dir, GetParam().colours);
   std::ofstream(w.dir / "script.txt") << "type " << c.key << "\n";
   const Command zelmort = run(w.dir, "env -u DISPLAY ZELMOR_KIT_DUMP='" + (w.dir / "dump").string() +
                                      "' ZELMOR_KIT_SCRIPT=script.txt '" ZELMORT_PATH
@@ -525,26 +679,34 @@ TEST_P(SamePage, the_format_shows_the_pdf_picture_with_every_measured_point) {
   const Image picture = loadPicture(w.dir, rendered);
   ASSERT_EQ(picture.width, w.width) << rendered;
   ASSERT_EQ(picture.height, w.height) << rendered;
-  keep(w.dir / rendered, std::string(c.name) + ".png");
-  keep(w.dir / "reference.png", std::string(c.name) + "-pdf.png");
+  keep(w.dir / rendered, name + ".png");
+  keep(w.dir / "reference.png", name + "-pdf.png");
 
   const double share = differingShare(picture, pdf);
   RecordProperty("differing_share", number(share));
-  std::printf("%s: %.4f of the pixels differ from the PDF's\n", c.name, share);
+  std::printf("%s: %.4f of the pixels differ from the PDF's\n", name.c_str(), share);
   EXPECT_LT(share, c.bound);
 
   const SymbolCount inPdf = countSymbols(pdf, w.page, 0, 0);
   const SymbolCount inFormat = countSymbols(picture, w.page, 0, 0);
-  std::printf("%s: of %d points, %d found and %d visible (PDF: %d and %d)\n", c.name,
+  std::printf("%s: of %d points, %d found and %d visible (PDF: %d and %d)\n", name.c_str(),
               inFormat.total, inFormat.found, inFormat.visible, inPdf.found, inPdf.visible);
   ASSERT_GT(inPdf.total, 100);
+  // On a black page, where two curves of different colours cross, a symbol's centre is farther
+  // from its colour, measured against the page, than on white: the PDF finds a few less there.
+  EXPECT_GE(inPdf.found, 0.9 * inPdf.total);
   EXPECT_GE(inPdf.visible, 0.8 * inPdf.total);
-  EXPECT_GE(inFormat.found, 0.95 * inFormat.total);
+  EXPECT_GE(inFormat.found, 0.95 * inPdf.found);
   EXPECT_GE(inFormat.visible, 0.9 * inPdf.visible);
+
+  expectEverythingVisible(picture, w.page);
+  if (GetParam().colours.name == kTransparent.name) expectDrawingOpaque(w, pdf);
   fs::remove_all(w.dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormats, SamePage, ::testing::ValuesIn(kFormats),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllFormats, SamePage, ::testing::ValuesIn(pageCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.format.name) + info.param.colours.name;
+                         });
 
 }  // namespace
