@@ -48,6 +48,36 @@ char latinLookalike(char32_t c) {
   }
 }
 
+// The letters of Latin-1 in the plotter's own extended set, HP Roman-8, which HP-GL/2 selects by
+// default and hp2xx reads as the upper half of character set 0: each is one byte of a label.
+struct Roman8Letter {
+  char32_t letter;
+  unsigned char code;
+};
+
+constexpr Roman8Letter kRoman8Letters[] = {
+    {U'\u00AA', 0xF9}, {U'\u00B5', 0xF3}, {U'\u00BA', 0xFA}, {U'\u00C0', 0xA1}, {U'\u00C1', 0xE0},
+    {U'\u00C2', 0xA2}, {U'\u00C3', 0xE1}, {U'\u00C4', 0xD8}, {U'\u00C5', 0xD0}, {U'\u00C6', 0xD3},
+    {U'\u00C7', 0xB4}, {U'\u00C8', 0xA3}, {U'\u00C9', 0xDC}, {U'\u00CA', 0xA4}, {U'\u00CB', 0xA5},
+    {U'\u00CC', 0xE6}, {U'\u00CD', 0xE5}, {U'\u00CE', 0xA6}, {U'\u00CF', 0xA7}, {U'\u00D0', 0xE3},
+    {U'\u00D1', 0xB6}, {U'\u00D2', 0xE8}, {U'\u00D3', 0xE7}, {U'\u00D4', 0xDF}, {U'\u00D5', 0xE9},
+    {U'\u00D6', 0xDA}, {U'\u00D8', 0xD2}, {U'\u00D9', 0xAD}, {U'\u00DA', 0xED}, {U'\u00DB', 0xAE},
+    {U'\u00DC', 0xDB}, {U'\u00DD', 0xB1}, {U'\u00DE', 0xF0}, {U'\u00DF', 0xDE}, {U'\u00E0', 0xC8},
+    {U'\u00E1', 0xC4}, {U'\u00E2', 0xC0}, {U'\u00E3', 0xE2}, {U'\u00E4', 0xCC}, {U'\u00E5', 0xD4},
+    {U'\u00E6', 0xD7}, {U'\u00E7', 0xB5}, {U'\u00E8', 0xC9}, {U'\u00E9', 0xC5}, {U'\u00EA', 0xC1},
+    {U'\u00EB', 0xCD}, {U'\u00EC', 0xD9}, {U'\u00ED', 0xD5}, {U'\u00EE', 0xD1}, {U'\u00EF', 0xDD},
+    {U'\u00F0', 0xE4}, {U'\u00F1', 0xB7}, {U'\u00F2', 0xCA}, {U'\u00F3', 0xC6}, {U'\u00F4', 0xC2},
+    {U'\u00F5', 0xEA}, {U'\u00F6', 0xCE}, {U'\u00F8', 0xD6}, {U'\u00F9', 0xCB}, {U'\u00FA', 0xC7},
+    {U'\u00FB', 0xC3}, {U'\u00FC', 0xCF}, {U'\u00FD', 0xB2}, {U'\u00FE', 0xF1}, {U'\u00FF', 0xEF},
+};
+
+char roman8(char32_t c) {
+  for (const Roman8Letter& letter : kRoman8Letters) {
+    if (letter.letter == c) return static_cast<char>(letter.code);
+  }
+  return 0;
+}
+
 // A stroked letter: its body is `width` grid units wide; y counts tenths of the em from the
 // base line (x-height 5, capitals and ascenders 7, descenders -2). Strokes are separated by
 // "|", points by blanks.
@@ -276,10 +306,10 @@ class HpglWriter {
     if (polygon.outline) emit(polygonOutline(polygon));
   }
 
-  // A text is set in pieces: runs of characters the plotter's font has, as labels whose
-  // character cell is chosen so that each spans the advance the kit measured for it, and the
-  // Greek letters it lacks, drawn as strokes in the measured advance. Any other character beyond
-  // ASCII becomes "?".
+  // A text is set in pieces: runs of characters the plotter's font has (ASCII, the Latin-1
+  // letters of its Roman-8 set, Greek capitals that look Latin), as labels whose character cell
+  // is chosen so that each spans the advance the kit measured for it, and the Greek letters it
+  // lacks, drawn as strokes in the measured advance. Any other character becomes "?".
   void emit(const TextRun& run) {
     if (run.size <= 0) return;
     const std::vector<char32_t> chars = decodeUtf8(run.text);
@@ -307,6 +337,7 @@ class HpglWriter {
         const char32_t c = chars[i];
         label += c >= 0x20 && c < 0x7F ? static_cast<char>(c)
                  : latinLookalike(c)   ? latinLookalike(c)
+                 : roman8(c)           ? roman8(c)
                                        : '?';
         appendUtf8(measured, c);
       }

@@ -710,3 +710,112 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, SamePage, ::testing::ValuesIn(pageCases()),
                          });
 
 }  // namespace
+
+namespace {
+
+// The ink of a picture (pixels darker than mid grey) inside a box, in connected pieces of at
+// least three pixels.
+int inkPieces(const Image& image, int left, int top, int right, int bottom) {
+  const int w = right - left + 1, h = bottom - top + 1;
+  std::vector<int> seen(static_cast<std::size_t>(w) * h, 0);
+  auto ink = [&](int x, int y) {
+    return image.at(left + x, top + y, 0) + image.at(left + x, top + y, 1) +
+               image.at(left + x, top + y, 2) <
+           3 * 128;
+  };
+  int pieces = 0;
+  for (int y0 = 0; y0 < h; ++y0) {
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (seen[static_cast<std::size_t>(y0) * w + x0] || !ink(x0, y0)) continue;
+      int size = 0;
+      std::vector<std::pair<int, int>> stack{{x0, y0}};
+      seen[static_cast<std::size_t>(y0) * w + x0] = 1;
+      while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        ++size;
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+          int& mark = seen[static_cast<std::size_t>(ny) * w + nx];
+          if (mark || !ink(nx, ny)) continue;
+          mark = 1;
+          stack.push_back({nx, ny});
+        }
+      }
+      pieces += size >= 3;
+    }
+  }
+  return pieces;
+}
+
+// A task named with a letter beyond ASCII: the HPGL file names it in its TASKNAME line with the
+// plotter's own letter, and hp2xx, rendering that line large (the file's pens and the line's
+// label, alone in a file of their own, on a plotting range fixed around it), shows the two dots
+// of the "ö" as two marks above the letter's body, in the letter's cell.
+TEST(SamePageHpgl, a_task_name_with_an_umlaut_shows_the_letter) {
+  std::string pattern = (fs::temp_directory_path() / "zelmor-umlaut-XXXXXX").string();
+  const fs::path dir = mkdtemp(pattern.data());
+  const std::string task = "L\xc3\xb6sung";  // "Lösung"
+  fs::copy_file(fs::path(ZELMOR_EXAMPLES) / "calib_mv.tid", dir / (task + ".tid"));
+  std::ofstream(dir / "script.txt") << "type h\n";
+  const Command zelmort = run(dir, "env -u DISPLAY ZELMOR_KIT_SCRIPT=script.txt '" ZELMORT_PATH
+                                   "' '" + task + "' -x");
+  ASSERT_EQ(zelmort.status, 0) << zelmort.out;
+  const std::string file = task + ".hpg";
+  const zelmor_test::HpglPlot plot = zelmor_test::readHpgl(readFile(dir / file));
+  const zelmor_test::HpglLabel* line = nullptr;
+  for (const zelmor_test::HpglLabel& label : plot.labels) {
+    EXPECT_EQ(label.text.find('?'), std::string::npos) << label.text;
+    if (label.text.starts_with("TASKNAME: ")) line = &label;
+  }
+  ASSERT_NE(line, nullptr);
+  // HP Roman-8, the plotter's extended set, has "ö" at 0xCE.
+  EXPECT_EQ(line->text, "TASKNAME: L\xce" "sung");
+
+  // The "ö" is the twelfth character: its cell, 1.5 character widths, and the band above the
+  // small letters' height, in plotter units (400 a centimetre).
+  const double cell = 1.5 * line->widthCm * 400, cap = line->heightCm * 400;
+  const double cellLeft = line->at.x + 11 * cell, baseline = line->at.y;
+  const long x0 = std::lround(line->at.x - cell);
+  const long x1 = std::lround(line->at.x + (line->text.size() + 1) * cell);
+  const long y0 = std::lround(baseline - cap), y1 = std::lround(baseline + 2 * cap);
+  constexpr int kDpi = 1200;
+  const double widthMm = (x1 - x0) / 40.0, heightMm = (y1 - y0) / 40.0;
+  const long dotsWide = std::lround(widthMm / 25.4 * kDpi);
+  const long dotsHigh = std::lround(heightMm / 25.4 * kDpi);
+  {
+    std::istringstream in(readFile(dir / file));
+    std::ofstream out(dir / "word.hpg");
+    std::string text;
+    for (int number = 0; std::getline(in, text); ++number) {
+      if (number == 0 || text.find("LBTASKNAME: ") != std::string::npos) out << text << '\n';
+    }
+    // hp2xx draws nothing of a file that holds only labels: a dot in two corners of the range.
+    out << "PU" << x0 << "," << y0 << ";PD" << x0 << "," << y0 << ";PU" << x1 << "," << y1
+        << ";PD" << x1 << "," << y1 << ";PU;SP0;\n";
+  }
+  const Command hp2xx = run(
+      dir, "hp2xx -q -m png -f word.png -x " + std::to_string(x0) + " -X " + std::to_string(x1) +
+               " -y " + std::to_string(y0) + " -Y " + std::to_string(y1) + " -w " +
+               number(widthMm) + " -h " + number(heightMm) + " -d " + std::to_string(kDpi) +
+               " word.hpg && convert word.png -gravity center -crop " +
+               std::to_string(dotsWide) + "x" + std::to_string(dotsHigh) + "+0+0 +repage word.png");
+  ASSERT_EQ(hp2xx.status, 0) << hp2xx.out;
+  const Image word = loadPicture(dir, "word.png");
+  ASSERT_EQ(word.width, dotsWide);
+  auto px = [&](double x) { return static_cast<int>(std::lround((x - x0) / (x1 - x0) * dotsWide)); };
+  auto py = [&](double y) {
+    return static_cast<int>(std::lround((y1 - y) / (y1 - y0) * dotsHigh));
+  };
+  keep(dir / "word.png", "hpgl_umlaut.png");
+  // Above the small letters (which stand about half the capitals' height) and below the line
+  // above: the dots, and nothing else of the word.
+  const int top = py(baseline + 1.3 * cap), bottom = py(baseline + 0.7 * cap);
+  EXPECT_EQ(inkPieces(word, px(cellLeft), top, px(cellLeft + cell), bottom), 2);
+  // The "s" after it has nothing there.
+  EXPECT_EQ(inkPieces(word, px(cellLeft + cell), top, px(cellLeft + 2 * cell), bottom), 0);
+  fs::remove_all(dir);
+}
+
+}  // namespace
