@@ -37,6 +37,11 @@ void fillFileList() {
 
 }  // namespace
 
+std::string editorFailureText() {
+  return "The editor command \"" + std::string(withoutTrailingBlanks(entryState.editorCommand)) +
+         "\" cannot be started!|It is set in line 36 of \"zelmor.cfg\" file.";
+}
+
 std::vector<std::string> preselectionFileLines() {
   const TaskTexts& task = entryState.task;
   std::vector<std::string> lines = {
@@ -61,7 +66,11 @@ std::vector<std::string> preselectionFileLines() {
 void onPreselectionEvent(int& id) {
   PreselectionIds& ids = preselectionIds;
   if (id == ids.idEditButton) {
+    // The editor has returned: Return runs the task again, not the editor.
     SWGFOC(ids.idOkButton);
+    int started = 1;
+    GWGCMD(ids.idEditButton, started);
+    if (started == 0) MSGBOX(editorFailureText());
   } else if (id == ids.idTaskField) {
     std::string picked;
     GWGFIL(ids.idTaskField, picked);

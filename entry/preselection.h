@@ -22,6 +22,10 @@ void showPreselectionWindow();
 // variant, 11 in the window variant, which names zelmor.msg too).
 std::vector<std::string> preselectionFileLines();
 
-// The window's callback: the editor button, the task-file field (a picked or typed task file),
-// and the list of files (the program's own call, which fills it). Other ids do nothing.
+// The message box's text when the editor command of configuration line 36 cannot be started.
+std::string editorFailureText();
+
+// The window's callback: the editor button (back from the editor), the task-file field (a picked or
+// typed task file), and the list of files (the program's own call, which fills it). Other ids do
+// nothing.
 void onPreselectionEvent(int& id);

@@ -17,8 +17,6 @@ namespace kit {
 
 namespace {
 
-// The key that a plot window without a user gets: "q", which accepts the fit.
-constexpr int kAcceptKey = 'q';
 constexpr int kButton1 = 5;
 
 bool readMode = false;
@@ -114,11 +112,12 @@ void CSRPOS(int& x, int& y, int& key) {
     return;
   }
   if (scale <= 0) {
-    // No one can answer: the plot window is accepted as it stands.
+    // No one can answer: the plot window is closed, which accepts it as it stands, whatever was
+    // typed before.
     if (!kit::peekScript()) kit::noteNoDisplay();
     x = kit::lastX;
     y = kit::lastY;
-    key = kit::kAcceptKey;
+    key = kit::kWindowClosedKey;
     return;
   }
   int px = 0, py = 0;

@@ -101,7 +101,9 @@ void CSRMOD(std::string_view mode, std::string_view what);
 // SET mode: moves the pointer to (x, y). READ mode: waits for a key or a mouse button in the
 // plot window and returns the position (page units, y down from the top of the page) and the key
 // code: 5 button 1, 6 buttons 2 and 3, 13 Return, 27 Escape, 1 to 4 the arrows left, up, right
-// and down, otherwise the character's code (negative beyond ASCII).
+// and down, otherwise the character's code (negative beyond ASCII); 0 when the window is closed
+// (the Exit menu's OK or Quit, the window manager's close) or nobody can answer. Keys and clicks
+// are kept in the order they came until they are read.
 void CSRPOS(int& x, int& y, int& key);
 // Screen size in pixels; 0 and 0 when no display can be reached.
 void GETSCR(int& width, int& height);
@@ -125,6 +127,10 @@ void WGOK(int parent, int& id);
 void WGQUIT(int parent, int& id);
 void WGPBUT(int parent, std::string_view label, int& id);
 void WGCMD(int parent, std::string_view label, std::string_view command, int& id);
+// The kit's own addition: whether the latest press of a command button started its command: 1
+// it started (whatever it then returned), 0 the shell could not find or execute it, -1 the button
+// was not pressed yet. The kit reports the button to its callback once the command has returned.
+void GWGCMD(int id, int& started);
 void WGFIL(int parent, std::string_view label, std::string_view file, std::string_view mask,
            int& id);
 void GWGFIL(int id, std::string& file);

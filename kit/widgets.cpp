@@ -2,6 +2,8 @@
 // widget; without one the same model runs on its own and the script queue stands in for the user.
 #include "kit/widgets.h"
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -217,6 +219,17 @@ void applyScript() {
   }
 }
 
+// Whether the shell started a command: it answers a command it cannot find with status 127 and
+// one it cannot execute with 126; system() gives -1 when no shell could be started at all. An
+// empty command starts nothing.
+bool commandStarted(const std::string& command) {
+  if (command.empty()) return false;
+  const int status = std::system(command.c_str());
+  if (status == -1) return false;
+  if (!WIFEXITED(status)) return true;  // ended by a signal: it ran
+  return WEXITSTATUS(status) != 127 && WEXITSTATUS(status) != 126;
+}
+
 void quitProcess() {
   logWidgetEvent("quit");
   dumpOpenWindow();
@@ -285,23 +298,46 @@ void userPicksFile(WidgetRecord& field, const std::string& path) {
 void userPresses(WidgetRecord& button) {
   switch (button.kind) {
     case WidgetKind::Ok:
-      logWidgetEvent("ok");
-      window.confirmed = true;
+      userConfirms();
       break;
     case WidgetKind::Quit:
       quitProcess();
       break;
-    case WidgetKind::CommandButton:
-      // The window waits, unpainted, until the command returns; the button is not reported.
+    case WidgetKind::CommandButton: {
+      // The window waits, unpainted, until the command returns; then the program hears of the
+      // button, and can ask whether the command started and give the focus elsewhere.
       logWidgetEvent("command " + button.command);
-      if (!button.command.empty()) {
-        int status = std::system(button.command.c_str());
-        (void)status;
-      }
+      const int id = button.id;
+      const int started = commandStarted(button.command) ? 1 : 0;
+      WidgetRecord* pressed = findWidget(id);
+      pressed->commandStarted = started;
+      callBack(*pressed);
       break;
+    }
     default:
+      takeChangedTexts();
       callBack(button);
       break;
+  }
+}
+
+void userConfirms() {
+  takeChangedTexts();
+  logWidgetEvent("ok");
+  window.confirmed = true;
+}
+
+void takeChangedTexts() {
+  if (!windowOpen()) return;
+  for (std::size_t i = 0; i < widgets.size(); ++i) {
+    WidgetRecord& field = widgets[i];
+    if (field.kind != WidgetKind::TextField || field.window != window.root || !field.active ||
+        field.native == nullptr) {
+      continue;
+    }
+    const std::string before = field.text;
+    nativeReadText(field);
+    if (field.text != before) callBack(widgets[i]);
   }
 }
 
@@ -526,6 +562,12 @@ void WGFIL(int parent, std::string_view label, std::string_view file, std::strin
   widget.text = kit::cutLine(kit::trimTrailing(file));
   widget.mask = std::string(kit::trimTrailing(mask));
   kit::createNative(widget);
+}
+
+void GWGCMD(int id, int& started) {
+  kit::WidgetRecord* widget = kit::findWidget(id);
+  if (widget != nullptr && widget->kind == kit::WidgetKind::CommandButton)
+    started = widget->commandStarted;
 }
 
 void GWGFIL(int id, std::string& file) {

@@ -53,11 +53,12 @@ struct WidgetRecord {
   int visibleLines = 0, maxLines = 0;
   bool checked = false;
   bool active = true;
-  std::string command;  // command button
-  std::string mask;     // file field
-  int percent = 0;      // labelled field: share of the width taken by the field
-  int widthChars = 0;   // SWGWTH at the making
-  Placement placement;  // SWGPOS/SWGSIZ inside a FORM
+  std::string command;      // command button
+  int commandStarted = -1;  // its latest run: 1 started, 0 could not be started, -1 none yet
+  std::string mask;         // file field
+  int percent = 0;          // labelled field: share of the width taken by the field
+  int widthChars = 0;       // SWGWTH at the making
+  Placement placement;      // SWGPOS/SWGSIZ inside a FORM
   WidgetCallback callback = nullptr;
   void* native = nullptr;  // the Motif widget, when there is a display
 };
@@ -97,13 +98,24 @@ void userSelects(WidgetRecord& list, int item);
 void userEntersText(WidgetRecord& field, const std::string& text);
 void userToggles(WidgetRecord& box);
 void userPicksFile(WidgetRecord& field, const std::string& path);
+// A button: OK ends the window's wait, Quit the process; a push button is reported; a command
+// button runs its command, waits for it and then is reported.
 void userPresses(WidgetRecord& button);
+// OK, from the button or the Exit menu.
+void userConfirms();
 // Return in a widget that has no use of its own for it (a list, a check box, the text area).
 void userPressesReturn();
 // Reports a widget whose state the toolkit has already changed to the program's callback.
 void reportWidget(WidgetRecord& widget);
 // The window's close box: like Quit while the program waits in WGFIN.
 void userClosesWindow();
+// Reports every text field of the open window whose text the user changed without pressing
+// Return, as Return would: the user's next action (OK, another widget) takes what was typed.
+void takeChangedTexts();
+
+// The key code that CSRPOS returns when the plot window is closed (the Exit menu's OK or Quit,
+// the window manager's close) or when nobody can answer: the program ends the plot as accepted.
+constexpr int kWindowClosedKey = 0;
 
 // Lines of the open window's widget tree as it was made, for the tests' widget log.
 std::vector<std::string> widgetTreeLines();

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <string>
@@ -96,19 +97,25 @@ struct WindowParts {
   Widget menuBar = nullptr;
   Widget filePane = nullptr;  // "File" pulldown, made with the first file field
   bool waitingInWgfin = false;
+  bool waited = false;        // WGFIN has waited on it for the user
   bool holdsDrawing = false;  // a plot window: shown with its first page
   bool held = false;          // realized but not yet shown
 };
 WindowParts parts;
 
+// A window that only stood on the screen while the program worked (the fitting window) goes
+// only once the next window is shown, so that some window of the program is always there.
+Widget retiredShell = nullptr;
+
 // Widgets that a record's widget sits in (a labelled field's row), for placement in a form.
 std::map<int, Widget> outerOf;
 
 struct CursorInput {
-  bool arrived = false;
   int x = 0, y = 0, key = 0;
 };
-CursorInput cursorInput;
+// The keys and clicks of the drawing widget in the order they came, until CSRPOS takes them:
+// what is typed while the program draws or fits waits here, however fast it comes.
+std::deque<CursorInput> cursorInputs;
 
 struct ScreenPage {
   Pixmap pixmap = 0;
@@ -196,10 +203,16 @@ void onButton(Widget, XtPointer data, XtPointer) {
 }
 
 void onListSelect(Widget, XtPointer data, XtPointer call) {
-  WidgetRecord* record = recordOf(data);
   auto* info = static_cast<XmListCallbackStruct*>(call);
-  if (record == nullptr || info == nullptr) return;
-  record->selected = info->item_position;
+  if (info == nullptr) return;
+  const int picked = info->item_position;
+  // A value typed before the click belongs to the item that was selected while it was typed.
+  // Taking it may show the old selection again; the click's item is shown after it.
+  takeChangedTexts();
+  WidgetRecord* record = recordOf(data);
+  if (record == nullptr) return;
+  record->selected = picked;
+  nativeShowSelection(*record);
   reportWidget(*record);
 }
 
@@ -211,9 +224,12 @@ void onTextActivate(Widget, XtPointer data, XtPointer) {
 }
 
 void onToggle(Widget w, XtPointer data, XtPointer) {
+  const bool checked = XmToggleButtonGetState(w);
+  takeChangedTexts();
   WidgetRecord* record = recordOf(data);
   if (record == nullptr) return;
-  record->checked = XmToggleButtonGetState(w);
+  record->checked = checked;
+  nativeShowCheck(*record);
   reportWidget(*record);
 }
 
@@ -221,21 +237,45 @@ void onFileEntry(Widget, XtPointer data, XtPointer) {
   if (WidgetRecord* record = recordOf(data)) nativeFileSelection(*record);
 }
 
+// The plot window is read through CSRPOS, not waited on by WGFIN: every way out of it (the Exit
+// menu's OK and Quit, the window manager's close) is handed to the program's loop as the closing
+// key, in its place after the input that came before it, and the program ends the plot its way.
+bool readThroughCursor() {
+  return parts.holdsDrawing;
+}
+void closeThroughCursor() {
+  cursorInputs.push_back(CursorInput{0, 0, kWindowClosedKey});
+}
+
 void onMenuOk(Widget, XtPointer, XtPointer) {
-  openWindow().confirmed = true;
+  if (readThroughCursor()) {
+    closeThroughCursor();
+  } else {
+    userConfirms();
+  }
 }
 
 void onMenuQuit(Widget, XtPointer, XtPointer) {
-  userClosesWindow();
+  if (readThroughCursor()) {
+    closeThroughCursor();
+  } else {
+    userClosesWindow();
+  }
 }
 
 void onMenuHelp(Widget, XtPointer, XtPointer) {
   MSGBOX(openWindow().help);
 }
 
-void onWindowClose(Widget, XtPointer, XtPointer) {
-  // Closing a window the program waits on is Quit; the fitting and plot windows stay.
-  if (parts.waitingInWgfin) userClosesWindow();
+void onWindowClose(Widget, XtPointer data, XtPointer) {
+  // Closing a window the program waits on is Quit, closing the plot window ends the plot; the
+  // fitting window stays, and so does one that is already on its way out.
+  if (static_cast<Widget>(data) != parts.shell) return;
+  if (readThroughCursor()) {
+    closeThroughCursor();
+  } else if (parts.waitingInWgfin) {
+    userClosesWindow();
+  }
 }
 
 void copyPixmapToWindow(Widget w) {
@@ -287,11 +327,11 @@ void onDrawInput(Widget w, XtPointer, XtPointer call) {
     XmProcessTraversal(w, XmTRAVERSE_CURRENT);
     unsigned button = event->xbutton.button;
     if (button != 1 && button != 2 && button != 3) return;
-    cursorInput = CursorInput{true, event->xbutton.x, event->xbutton.y, button == 1 ? 5 : 6};
+    cursorInputs.push_back(CursorInput{event->xbutton.x, event->xbutton.y, button == 1 ? 5 : 6});
   } else if (event->type == KeyPress) {
     int key = keyCode(&event->xkey);
     if (key == 0) return;
-    cursorInput = CursorInput{true, event->xkey.x, event->xkey.y, key};
+    cursorInputs.push_back(CursorInput{event->xkey.x, event->xkey.y, key});
   }
 }
 
@@ -402,6 +442,15 @@ void attachRoot(Widget root, bool belowMenu) {
                 XmNbottomAttachment, XmATTACH_FORM, nullptr);
 }
 
+void dropRetiredShell() {
+  if (retiredShell == nullptr) return;
+  XtDestroyWidget(retiredShell);
+  retiredShell = nullptr;
+  XSync(display(), False);
+}
+
+// Waits until a new window is on the screen (at most 500 ms); then a window retired before it
+// can go.
 void waitUntilMapped(Widget shell) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   XSync(display(), False);
@@ -413,6 +462,7 @@ void waitUntilMapped(Widget shell) {
     }
     while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
   }
+  dropRetiredShell();
   while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
 }
 
@@ -466,7 +516,7 @@ void nativeCreateWindow(WindowRecord& window, WidgetRecord& root, const WidgetSe
   parts.shell = XtAppCreateShell("zelmor", "Zelmor", topLevelShellWidgetClass, display(), args,
                                  static_cast<Cardinal>(n));
   Atom deleteWindow = XmInternAtom(display(), const_cast<char*>("WM_DELETE_WINDOW"), False);
-  XmAddWMProtocolCallback(parts.shell, deleteWindow, onWindowClose, nullptr);
+  XmAddWMProtocolCallback(parts.shell, deleteWindow, onWindowClose, parts.shell);
   parts.outer = XtVaCreateManagedWidget("outer", xmFormWidgetClass, parts.shell, nullptr);
   parts.menuBar = XmCreateMenuBar(parts.outer, const_cast<char*>("menubar"), nullptr, 0);
   XtVaSetValues(parts.menuBar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
@@ -587,10 +637,10 @@ void nativeCreateWidget(WidgetRecord& widget, WidgetRecord& parent,
     }
     case WidgetKind::CheckBox:
       // A check mark in the box, so a set box cannot be mistaken for a clear one.
-      made =
-          XtVaCreateManagedWidget("check", xmToggleButtonWidgetClass, parentWidget, XmNlabelString,
-                                  label, XmNset, widget.checked ? XmSET : XmUNSET, XmNalignment,
-                                  XmALIGNMENT_BEGINNING, XmNindicatorOn, XmINDICATOR_CHECK_BOX, nullptr);
+      made = XtVaCreateManagedWidget(
+          "check", xmToggleButtonWidgetClass, parentWidget, XmNlabelString, label, XmNset,
+          widget.checked ? XmSET : XmUNSET, XmNalignment, XmALIGNMENT_BEGINNING, XmNindicatorOn,
+          XmINDICATOR_CHECK_BOX, nullptr);
       XtAddCallback(made, XmNvalueChangedCallback, onToggle, dataOf(widget));
       returnPressesDefault(made);
       break;
@@ -646,6 +696,7 @@ void nativeRealize(WindowRecord& window) {
 
 void nativeDestroyWindow(WindowRecord& window) {
   if (parts.shell == nullptr) return;
+  dropRetiredShell();
   for (WidgetRecord& widget : allWidgets()) {
     if (widget.window == window.root) outerOf.erase(widget.id);
   }
@@ -662,7 +713,12 @@ void nativeDestroyWindow(WindowRecord& window) {
       screen = ScreenPage{};
     }
   }
-  XtDestroyWidget(parts.shell);
+  if (parts.holdsDrawing) cursorInputs.clear();  // the input of a plot window ends with it
+  if (!parts.waited && !parts.holdsDrawing && XtIsRealized(parts.shell)) {
+    retiredShell = parts.shell;
+  } else {
+    XtDestroyWidget(parts.shell);
+  }
   parts = WindowParts{};
   columns.clear();
   while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
@@ -766,6 +822,7 @@ bool nativeWidgetGeometry(const WidgetRecord& widget, bool ownPart, Geometry& sh
 
 void nativeProcessEvent() {
   showHeldWindow();
+  parts.waited = true;
   parts.waitingInWgfin = true;
   XtAppProcessEvent(app, XtIMAll);
   parts.waitingInWgfin = false;
@@ -862,11 +919,12 @@ void nativeWaitCursorInput(int drawId, int& px, int& py, int& key) {
   if (w == nullptr) return;
   showHeldWindow();
   if (XtIsRealized(w)) XmProcessTraversal(w, XmTRAVERSE_CURRENT);
-  cursorInput = CursorInput{};
-  while (!cursorInput.arrived) XtAppProcessEvent(app, XtIMAll);
-  px = cursorInput.x;
-  py = cursorInput.y;
-  key = cursorInput.key;
+  while (cursorInputs.empty()) XtAppProcessEvent(app, XtIMAll);
+  const CursorInput input = cursorInputs.front();
+  cursorInputs.pop_front();
+  px = input.x;
+  py = input.y;
+  key = input.key;
 }
 
 void nativeWarpPointer(int drawId, int px, int py) {

@@ -12,6 +12,7 @@
 #include "run/fit_results.h"
 #include "run/fitting_window.h"
 #include "run/plot_menus.h"
+#include "run/plot_window.h"
 #include "run/run_state.h"
 #include "textio/free_format_writer.h"
 #include "textio/record_layout.h"
@@ -336,6 +337,7 @@ void setUpPlotPage() {
   SWGPOS(s.plotWindowX, s.plotWindowY);
   SWGSIZ(s.plotWindowWidth, s.plotWindowHeight);
   SWGTIT("Zelmor (use keyboard or mouse button 1 to choose)");
+  SWGHLP(kPlotWindowHelp);
   WGINI("FORM", plotState.idPlotForm);
   SWGPOS(1, 1);
   SWGSIZ(drawingWidth, drawingHeight);

@@ -20,7 +20,8 @@ namespace {
 constexpr int kCommandTextLength = 256;
 constexpr int kButtonOneKey = 5;
 constexpr int kReturnKey = 13;
-constexpr int kClickRepeat = 4;  // a click in a skip button's right half acts five times
+constexpr int kWindowClosedKey = 0;  // the window was closed: no input is left to come
+constexpr int kClickRepeat = 4;      // a click in a skip button's right half acts five times
 
 // The keys of formats 1 to 12: the upper-case letter of each format button's label.
 constexpr std::string_view kFormatKeys = "SEPHVJWTNMBG";
@@ -219,6 +220,11 @@ void plotWindowLoop() {
       int x = 0;
       int y = 0;
       CSRPOS(x, y, input.key);
+      if (input.key == kWindowClosedKey) {
+        // Whatever was typed and not yet evaluated is dropped: the fit is kept as it stands.
+        saveAndQuit();
+        return;
+      }
       if (input.key == kReturnKey || input.key == kButtonOneKey) {
         if (commandLength() > 0) {
           ended = evaluateTypedCommand();

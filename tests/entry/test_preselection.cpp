@@ -208,21 +208,37 @@ TEST(PreselectionWindow, a_second_pick_replaces_the_whole_file_list) {
   }
 }
 
+// The editor button runs the command of configuration line 36 as it stands; one the shell cannot
+// start is named in a message box with that line.
 TEST(PreselectionWindow, the_editor_button_runs_the_command_of_configuration_line_36) {
-  WorkingDirectory dir;
-  std::ofstream config("zelmor.cfg");
-  for (int line = 1; line <= 35; ++line) config << "line " << line << "\n";
-  config << "'touch edited.flag'   editor\n0 0 0 0\n0 0 0 0\nF\n853 603\n";
-  config.close();
-  setUpEntry(ProgramVariant::Console);
-  WindowGeometry geometry;
-  ASSERT_TRUE(readEntryConfig(geometry));
-  kit::test::pushScript("press \"Edit a file\"");
-  kit::test::pushScript("press OK");
-  showPreselectionWindow();
-  EXPECT_TRUE(logHas("command touch edited.flag"));
-  EXPECT_TRUE(std::filesystem::exists("edited.flag"));
-  EXPECT_EQ(entryState.task.taskName, taskText("zelmor")) << "the editor changes no name";
+  struct Case {
+    std::string line36;
+    std::string command;
+    bool starts;
+  };
+  const Case cases[] = {{"'touch edited.flag'", "touch edited.flag", true},
+                        {"no-such-editor-of-zelmor", "no-such-editor-of-zelmor", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    WorkingDirectory dir;
+    std::ofstream config("zelmor.cfg");
+    for (int line = 1; line <= 35; ++line) config << "line " << line << "\n";
+    config << c.line36 << "   editor\n0 0 0 0\n0 0 0 0\nF\n853 603\n";
+    config.close();
+    setUpEntry(ProgramVariant::Console);
+    WindowGeometry geometry;
+    ASSERT_TRUE(readEntryConfig(geometry));
+    kit::test::pushScript("press \"Edit a file\"");
+    kit::test::pushScript("msgbox ok");
+    kit::test::pushScript("press OK");
+    showPreselectionWindow();
+    EXPECT_TRUE(logHas("command " + c.command));
+    EXPECT_EQ(std::filesystem::exists("edited.flag"), c.starts);
+    EXPECT_EQ(logHas("msgbox The editor command \"" + c.command +
+                     "\" cannot be started!|It is set in line 36 of \"zelmor.cfg\" file."),
+              !c.starts);
+    EXPECT_EQ(entryState.task.taskName, taskText("zelmor")) << "the editor changes no name";
+  }
 }
 
 TEST(PreselectionWindowDeathTest, quit_ends_the_process_with_status_zero_and_no_stop_line) {

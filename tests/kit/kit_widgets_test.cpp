@@ -137,16 +137,51 @@ TEST(KitWidgets, FileFieldTakesThePickedPathAndReportsIt) {
   SWGCBK(edit, onEvent);
   WGFIL(row, "Change TASKNAME", "zelmor", "*.tid", field);
   SWGCBK(field, onEvent);
-  kit::test::pushScript("press \"Edit a file\"");  // runs the command, not reported
+  kit::test::pushScript("press \"Edit a file\"");  // runs the command, then reports it
   kit::test::pushScript("file \"Change TASKNAME\" /data/run2.tid");
   kit::test::pushScript("press OK");
   WGFIN();
-  EXPECT_EQ(reported, (std::vector<int>{field}));
+  EXPECT_EQ(reported, (std::vector<int>{edit, field}));
   std::string file;
   GWGFIL(field, file);
   EXPECT_EQ(file, "/data/run2.tid");
   std::vector<std::string> log = kit::test::widgetLog();
   EXPECT_NE(std::find(log.begin(), log.end(), "command true"), log.end());
+}
+
+// A command button tells whether its command started: the shell's 127 (not found) and 126 (not
+// executable) are the command's failure to start; any status of a command that ran is not.
+TEST(KitWidgets, CommandButtonTellsWhetherItsCommandStarted) {
+  kit::test::forceHeadless(true);
+  const std::filesystem::path plain =
+      std::filesystem::temp_directory_path() / ("kit-plain-" + std::to_string(::getpid()));
+  std::ofstream(plain) << "true\n";
+  std::filesystem::permissions(plain, std::filesystem::perms::owner_read);
+  struct Case {
+    std::string command;
+    int started;
+  };
+  const Case cases[] = {{"true", 1},          {"exit 3", 1},
+                        {"kill -TERM $$", 1}, {"no-such-editor-of-zelmor", 0},
+                        {plain.string(), 0},  {"", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    int main = 0, row = 0, edit = 0;
+    WGINI("VERT", main);
+    WGBAS(main, "HORI", row);
+    WGCMD(row, "Edit a file", c.command, edit);
+    SWGCBK(edit, onEvent);
+    int started = 7;
+    GWGCMD(edit, started);
+    EXPECT_EQ(started, -1);  // not pressed yet
+    reported.clear();
+    kit::test::pushScript("press \"Edit a file\"");
+    WGFIN();
+    EXPECT_EQ(reported, std::vector<int>{edit});  // reported once the command returned
+    GWGCMD(edit, started);
+    EXPECT_EQ(started, c.started);
+  }
+  std::filesystem::remove(plain);
 }
 
 TEST(KitWidgets, WithoutScriptAWaitingWindowActsAsOk) {
@@ -224,7 +259,7 @@ TEST(KitWidgetsDeathTest, NoDisplayWritesOneLineToTheLogOnceItIsNamed) {
     CSRMOD("READ", "POS");
     int x = 0, y = 0, key = 0;
     CSRPOS(x, y, key);
-    std::exit(key == 'q' ? 0 : 3);
+    std::exit(key == 0 ? 0 : 3);  // the window counts as closed
   };
   EXPECT_EXIT(runWithoutDisplay(), ::testing::ExitedWithCode(0), "");
   std::ifstream in(log);
@@ -364,7 +399,7 @@ TEST(KitCursor, ScriptedClicksAndKeysGiveTheirCodesAndPositions) {
   };
   const Expected expected[] = {{2480, 416, 5},   {2480, 416, '-'}, {2480, 416, 'S'},
                                {2480, 416, '3'}, {2480, 416, 13},  {2480, 416, -23},
-                               {2480, 416, 'q'}};
+                               {2480, 416, 0}};  // nobody left: closed
   for (const Expected& e : expected) {
     x = y = key = -99;
     CSRPOS(x, y, key);

@@ -169,6 +169,44 @@ TEST_F(KitWindows, ReturnInAFieldIsTheFieldsAndInAListTheDefaultButtons) {
   EXPECT_EQ(reported, (std::vector<int>{idValue, idList}));
 }
 
+// A value typed into a field without Return is reported before the user's next action: before a
+// click on another list item (while the list still has the item the value was typed for), and
+// before OK ends the window.
+std::vector<int> selectionSeen;
+void onEventSeeingTheSelection(int& id) {
+  reported.push_back(id);
+  int item = 0;
+  GWGLIS(idList, item);
+  selectionSeen.push_back(item);
+  // Like the parameter dialog's refresh, which shows the selection it knows.
+  if (id == idValue) SWGLIS(idList, item);
+}
+
+TEST_F(KitWindows, TextTypedWithoutReturnIsReportedBeforeTheNextAction) {
+  buildDialog();
+  SWGCBK(idList, onEventSeeingTheSelection);
+  SWGCBK(idValue, onEventSeeingTheSelection);
+  selectionSeen.clear();
+  REAWGT();
+  Position ix = 0, iy = 0;
+  Dimension iw = 0, ih = 0;
+  ASSERT_TRUE(XmListPosToBounds(widgetOf(idList), 3, &ix, &iy, &iw, &ih));
+  int listX = 0, listY = 0, fieldX = 0, fieldY = 0, okX = 0, okY = 0;
+  screenPoint(widgetOf(idList), ix + iw / 2, iy + ih / 2, listX, listY);
+  centreOf(idValue, fieldX, fieldY);
+  centreOf(idOk, okX, okY);
+  std::string clearField = "key --delay 20 End";
+  for (int i = 0; i < 14; ++i) clearField += " BackSpace";
+  xdotoolLater({clickAt(fieldX, fieldY), clearField, "type --delay 20 2.5", clickAt(listX, listY),
+                clickAt(fieldX, fieldY), clearField, "type --delay 20 7", clickAt(okX, okY)});
+  WGFIN();
+  EXPECT_EQ(reported, (std::vector<int>{idValue, idList, idValue}));
+  EXPECT_EQ(selectionSeen, (std::vector<int>{1, 3, 3}));
+  std::string text;
+  GWGTXT(idValue, text);
+  EXPECT_EQ(text, "7");
+}
+
 struct FieldView {
   int columnWidth = 0, fieldWidth = 0;
   bool wholeTextShown = false;
@@ -439,6 +477,28 @@ TEST_F(KitWindows, CursorInputReturnsPageCoordinatesAndKeyCodes) {
       EXPECT_EQ(y, expectedY);
     }
   }
+  WINMOD("NOHOLD");
+  DISFIN();
+  SENDOK();
+  WGFIN();
+}
+
+// Keys that arrive before the program asks for them, all at once, are kept in order: none is
+// lost while CSRPOS shows the page and handles what is pending.
+TEST_F(KitWindows, CursorInputKeepsABurstOfKeysInOrder) {
+  PlotWindow plot = openPlotWindow();
+  SENDBF();  // the window is shown with its page
+  const std::string window = std::to_string(XtWindow(widgetOf(plot.draw)));
+  ASSERT_EQ(window_test::run("xdotool key --window " + window + " --delay 0 minus S 3 Return q"),
+            0);
+  CSRMOD("READ", "POS");
+  std::vector<int> keys;
+  for (int i = 0; i < 5; ++i) {
+    int x = 0, y = 0, key = 0;
+    CSRPOS(x, y, key);
+    keys.push_back(key);
+  }
+  EXPECT_EQ(keys, (std::vector<int>{'-', 'S', '3', 13, 'q'}));
   WINMOD("NOHOLD");
   DISFIN();
   SENDOK();

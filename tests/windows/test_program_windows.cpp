@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -40,14 +42,19 @@ std::string shotPath(const std::string& name) {
   return std::string(WINDOW_TEST_OUTPUT_DIR) + "/" + name + ".png";
 }
 
-// Starts a variant in a folder of its own holding the example task.
+// Starts a variant in a folder of its own holding the example task, and whatever `prepare` puts
+// there; `environment` (NAME=value ...) is added to the program's environment.
 struct Program {
   Folder folder;
   pid_t pid = -1;
-  Program(const char* executable, const char* arguments) {
+  Program(const char* executable, const char* arguments,
+          const std::function<void(const fs::path&)>& prepare = {},
+          const std::string& environment = "") {
     fs::copy_file(fs::path(ZELMOR_EXAMPLES) / "calib_mv.tid", folder.path() / "calib_mv.tid");
-    pid = window_test::startHelper("cd '" + folder.path().string() + "' && exec '" + executable +
-                                   "' " + arguments + " > out.txt 2> err.txt");
+    if (prepare) prepare(folder.path());
+    pid =
+        window_test::startHelper("cd '" + folder.path().string() + "' && exec env " + environment +
+                                 " '" + executable + "' " + arguments + " > out.txt 2> err.txt");
   }
   int wait(double seconds = 60) const { return window_test::waitHelper(pid, seconds); }
   std::string file(const char* name) const { return readText(folder.path() / name); }
@@ -59,8 +66,51 @@ void click(int x, int y) {
       0);
 }
 
-void keys(const std::string& window, const std::string& keyNames) {
-  ASSERT_EQ(run("xdotool windowfocus --sync " + window + " key --delay 30 " + keyNames), 0);
+void keys(const std::string& window, const std::string& keyNames, int delay = 30) {
+  ASSERT_EQ(run("xdotool windowfocus --sync " + window + " key --delay " + std::to_string(delay) +
+                " " + keyNames),
+            0);
+}
+
+// What a window manager sends when the user closes a window: WM_DELETE_WINDOW.
+void closeAsAWindowManagerDoes(const std::string& window) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(window);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+  XCloseDisplay(display);
+}
+
+// The text of a message box the program showed, from the kit's dump folder (empty until shown).
+std::string dumpedMessage(const fs::path& dump) {
+  std::error_code absent;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dump, absent)) {
+    if (entry.path().filename().string().ends_with("-message.txt")) return readText(entry.path());
+  }
+  return "";
+}
+
+// The weights of the first `count` points of curve 1 in a modified task file.
+std::vector<double> curveOneWeights(const std::string& cin, int count) {
+  std::vector<double> weights;
+  const std::size_t curve = cin.find("for curve 1 ");
+  if (curve == std::string::npos) return weights;
+  std::istringstream lines(cin.substr(curve + 1));
+  std::string line;
+  std::getline(lines, line);
+  while (line.find("parameter 34") == std::string::npos && std::getline(lines, line)) {
+  }
+  double volume = 0, reading = 0, weight = 0;
+  while (static_cast<int>(weights.size()) < count && lines >> volume >> reading >> weight) {
+    weights.push_back(weight);
+  }
+  return weights;
 }
 
 // ---- The windows' parts, found in their trees ----
@@ -152,6 +202,81 @@ bool waitForPointerAt(const PagePoint& point) {
     }
     return std::abs(x - point.x) <= 2 && std::abs(y - point.y) <= 2;
   });
+}
+
+// Selects E0 (item 2) in the dialog and types a value into its cleared value field, without
+// Return; gives the dialog's parts as they then stand and the field's picture with the text.
+void typeIntoValueOfE0(const std::string& dialog, const std::string& value,
+                       const std::string& shots, DialogParts& parts, Image& typed) {
+  const DialogParts shown = dialogParts(x_windows::tree(dialog));
+  ASSERT_TRUE(shown.found);
+  const Image pKw = x_windows::screenshot(shown.valueField.id, shotPath(shots + "_value_pkw"));
+  click(shown.list.x + shown.list.width / 3,
+        shown.list.y + static_cast<int>(1.5 * shown.list.height / 8));
+  Image field;
+  ASSERT_TRUE(waitFor([&] {
+    field = x_windows::screenshot(shown.valueField.id, shotPath(shots + "_value_e0"));
+    return !field.empty() && field.rgb != pKw.rgb;
+  }));
+  // Where the widgets stand now (they are found anew, whatever the layout did).
+  parts = dialogParts(x_windows::tree(dialog));
+  ASSERT_TRUE(parts.found);
+  click(parts.valueField.centreX(), parts.valueField.centreY());
+  std::string clear = "xdotool key --delay 20 End";
+  for (int i = 0; i < 16; ++i) clear += " BackSpace";
+  ASSERT_EQ(run(clear + " type --delay 20 " + value), 0);
+  ASSERT_TRUE(waitFor([&] {
+    typed = x_windows::screenshot(parts.valueField.id, shotPath(shots + "_value_typed"));
+    return !typed.empty() && typed.rgb != field.rgb;
+  }));
+}
+
+// The kit's menu bar of a window (a mode such as "-x" keeps it): its entries from left to right,
+// "Exit" and "Help".
+std::vector<Window> menuBar(const std::vector<Window>& windows) {
+  for (const Window& bar : windows) {
+    if (bar.children.empty() || bar.height > 60) continue;
+    std::vector<Window> entries;
+    for (int c : bar.children) entries.push_back(windows[static_cast<std::size_t>(c)]);
+    if (!std::all_of(entries.begin(), entries.end(), [](const Window& w) { return w.leaf(); }))
+      continue;
+    std::sort(entries.begin(), entries.end(),
+              [](const Window& a, const Window& b) { return a.x < b.x; });
+    return entries;
+  }
+  return {};
+}
+
+// Clicks a menu of the menu bar and then the entry of its pulldown (from the top, 0 first); the
+// pulldown is the small pane of that many entries that opens right below the menu.
+void chooseFromMenu(const Window& menu, std::size_t entries, std::size_t entry) {
+  click(menu.centreX(), menu.centreY());
+  std::string root = window_test::output("xwininfo -root");
+  const std::size_t at = root.find("Window id: ");
+  ASSERT_NE(at, std::string::npos);
+  root = root.substr(at + 11, root.find(' ', at + 11) - at - 11);
+  std::vector<Window> items;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const std::vector<Window> windows = x_windows::tree(root);
+        for (const Window& pane : windows) {
+          const int below = pane.y - (menu.y + menu.height);
+          if (pane.children.size() != entries || pane.width > 200 ||
+              std::abs(pane.x - menu.x) > 5 || below < -2 || below > 15 ||
+              x_windows::viewableSize(pane.id).empty()) {
+            continue;
+          }
+          items.clear();
+          for (int c : pane.children) items.push_back(windows[static_cast<std::size_t>(c)]);
+          std::sort(items.begin(), items.end(),
+                    [](const Window& a, const Window& b) { return a.y < b.y; });
+          return true;
+        }
+        return false;
+      },
+      10))
+      << "the menu's pulldown does not open";
+  click(items[entry].centreX(), items[entry].centreY());
 }
 
 // ---- Top-level windows as they are mapped and unmapped ----
@@ -288,31 +413,11 @@ TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_f
   click(row[0].centreX(), row[0].centreY());
   const std::string dialog = x_windows::waitForWindow(kVersionTitle, preselection, 10);
   ASSERT_FALSE(dialog.empty());
-  const DialogParts shown = dialogParts(x_windows::tree(dialog));
-  ASSERT_TRUE(shown.found);
 
   // E0 (item 2) := 390, typed into the value field and entered with Return.
-  const Image pKw = x_windows::screenshot(shown.valueField.id, shotPath("flow_value_pkw"));
-  click(shown.list.x + shown.list.width / 3,
-        shown.list.y + static_cast<int>(1.5 * shown.list.height / 8));
-  Image field;
-  ASSERT_TRUE(waitFor([&] {
-    field = x_windows::screenshot(shown.valueField.id, shotPath("flow_value_e0"));
-    return !field.empty() && field.rgb != pKw.rgb;
-  }));
-  // Where the widgets stand now (they are found anew, whatever the layout did).
-  const std::vector<Window> windows = x_windows::tree(dialog);
-  const DialogParts parts = dialogParts(windows);
-  ASSERT_TRUE(parts.found);
-  click(parts.valueField.centreX(), parts.valueField.centreY());
-  std::string clear = "xdotool key --delay 20 End";
-  for (int i = 0; i < 16; ++i) clear += " BackSpace";
-  ASSERT_EQ(run(clear + " type --delay 20 3.9E2"), 0);
+  DialogParts parts;
   Image typed;
-  ASSERT_TRUE(waitFor([&] {
-    typed = x_windows::screenshot(parts.valueField.id, shotPath("flow_value_typed"));
-    return !typed.empty() && typed.rgb != field.rgb;
-  }));
+  ASSERT_NO_FATAL_FAILURE(typeIntoValueOfE0(dialog, "3.9E2", "flow", parts, typed));
   ASSERT_EQ(run("xdotool key Return"), 0);
   // Entered: the field shows the value in the dialog's own writing.
   Image entered;
@@ -361,7 +466,8 @@ TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_f
   EXPECT_GT(red, 500);
   EXPECT_GT(blue, 500);
   EXPECT_GT(magenta, 500);
-  // The fitting window stood while the fit ran and was gone when the plot window came.
+  // The fitting window stood while the fit ran and the page was drawn, and went only once the
+  // plot window was on the screen: some window of the program was there at every moment.
   const std::vector<std::string> events = watcher.events();
   auto at = [&](const std::string& event) {
     return std::find(events.begin(), events.end(), event) - events.begin();
@@ -375,8 +481,9 @@ TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_f
                    }) -
       events.begin();
   ASSERT_LT(fittingShown, static_cast<long>(events.size()));
-  EXPECT_LT(fittingShown, fittingGone);
-  EXPECT_LE(fittingGone, plotShown);
+  ASSERT_LT(fittingGone, static_cast<long>(events.size())) << "the fitting window stays";
+  EXPECT_LT(fittingShown, plotShown);
+  EXPECT_LT(plotShown, fittingGone);
   EXPECT_TRUE(x_windows::visibleWindows(kFittingTitle).empty());
 
   // "-start", left half: curve 1 (selected) skips one more point at its start; its box shows 1.
@@ -423,15 +530,10 @@ TEST_F(ProgramWindows, zelmorx_edits_fits_plots_skips_refits_and_writes_a_plot_f
   // curve 1 is flagged omitted in the modified task file.
   const std::string cin = zelmorx.file("calib_mv.cin");
   EXPECT_NE(cin.find("\n 3.90000E+02 0  / E0 "), std::string::npos) << cin.substr(0, 600);
-  std::istringstream lines(cin.substr(cin.find("for curve 1 ") + 1));
-  std::string line;
-  std::getline(lines, line);
-  while (line.find("parameter 34") == std::string::npos && std::getline(lines, line)) {
-  }
-  double volume = 0, reading = 0, firstWeight = 0, secondWeight = 0;
-  lines >> volume >> reading >> firstWeight >> volume >> reading >> secondWeight;
-  EXPECT_LT(firstWeight, 1e-10);
-  EXPECT_EQ(secondWeight, 1.0);
+  const std::vector<double> weights = curveOneWeights(cin, 2);
+  ASSERT_EQ(weights.size(), 2u);
+  EXPECT_LT(weights[0], 1e-10);
+  EXPECT_EQ(weights[1], 1.0);
   EXPECT_EQ(zelmorx.file("err.txt"), "STOP Zelmor statement executed\n");
 }
 
@@ -455,6 +557,159 @@ TEST_F(ProgramWindows, save_and_quit_in_zelmorts_plot_window_writes_the_four_res
   }
   EXPECT_FALSE(fs::exists(zelmort.folder.path() / "calib_mv.png"));
   EXPECT_NE(zelmort.file("out.txt").find(": Writing the results ..."), std::string::npos);
+}
+
+// Keys come faster than the plot window handles them (over a slow connection they come in
+// bursts): none is lost. Three bursts of "-S2" and Return, and the "q" behind them, sent without
+// any delay, skip six points at the start of curve 1 and end the window.
+TEST_F(ProgramWindows, keys_typed_in_a_burst_all_reach_the_plot_window) {
+  ASSERT_EQ(run("xdotool mousemove --sync 0 0"), 0);
+  Program zelmort(ZELMORT_PATH, "calib_mv :");
+  const std::string plot = x_windows::waitForWindow(kPlotTitle, "", 60);
+  ASSERT_FALSE(plot.empty()) << "no plot window";
+  const Window draw = drawingWidget(x_windows::tree(plot));
+  ASSERT_TRUE(waitForPointerAt(onScreen(draw, 2480, 440)));
+  keys(plot, "minus S 2 Return minus S 2 Return minus S 2 Return q", 0);
+  ASSERT_EQ(zelmort.wait(30), 0) << "keys were lost: the window still waits";
+  const std::vector<double> weights = curveOneWeights(zelmort.file("calib_mv.cin"), 7);
+  ASSERT_EQ(weights.size(), 7u);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_LT(weights[i], 1e-10) << "point " << i + 1;
+  EXPECT_EQ(weights[6], 1.0);
+}
+
+// Every way out of the plot window ends it as save&Quit does: the kit's Exit menu (OK or Quit) in
+// a mode that keeps the kit's menus, and the window manager's close in any mode, also with a
+// typed command pending. The Help menu shows the plot window's help.
+TEST_F(ProgramWindows, every_way_out_of_the_plot_window_writes_the_results) {
+  enum class Way { ExitQuit, ExitOk, Close };
+  struct Case {
+    const char* mode;
+    Way way;
+    const char* name;
+  };
+  const Case cases[] = {{"-x", Way::ExitQuit, "Help, then Exit and Quit"},
+                        {"-x", Way::ExitOk, "Exit and OK"},
+                        {":", Way::Close, "a typed 1, then the window manager's close"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program zelmort(
+        ZELMORT_PATH, (std::string("calib_mv ") + c.mode).c_str(),
+        [](const fs::path& folder) { fs::create_directory(folder / "dump"); },
+        "ZELMOR_KIT_DUMP=dump");
+    const std::string plot = x_windows::waitForWindow(kPlotTitle, "", 60);
+    ASSERT_FALSE(plot.empty()) << "no plot window";
+    const std::vector<Window> windows = x_windows::tree(plot);
+    ASSERT_TRUE(waitForPointerAt(onScreen(drawingWidget(windows), 2480, 440)));
+    if (c.way == Way::Close) {
+      keys(plot, "1");
+      closeAsAWindowManagerDoes(plot);
+    } else {
+      const std::vector<Window> menus = menuBar(windows);
+      ASSERT_EQ(menus.size(), 2u) << "no Exit and Help menus";
+      if (c.way == Way::ExitQuit) {
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menus[1], 1, 0));
+        std::string shown;
+        ASSERT_TRUE(waitFor([&] {
+          shown =
+              window_test::output("xdotool search --onlyvisible --classname '^message_popup$'", 5);
+          return !shown.empty();
+        }));
+        const std::string help = dumpedMessage(zelmort.folder.path() / "dump");
+        EXPECT_NE(help.find("Using the plot window"), std::string::npos) << help;
+        EXPECT_NE(help.find("save&Quit"), std::string::npos) << help;
+        keys(shown.substr(0, shown.find('\n')), "Return");
+      }
+      ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menus[0], 2, c.way == Way::ExitOk ? 0 : 1));
+    }
+    ASSERT_EQ(zelmort.wait(30), 0);
+    for (const char* name : {"calib_mv.res", "calib_mv.crv", "calib_mv.cin", "calib_mv.phv"}) {
+      EXPECT_GT(zelmort.file(name).size(), 100u) << name;
+    }
+    EXPECT_EQ(zelmort.file("err.txt"), "STOP Zelmor statement executed\n");
+  }
+}
+
+// A value typed into the dialog's field and followed by a click on OK, without Return, is taken.
+TEST_F(ProgramWindows, a_value_typed_without_return_is_taken_by_ok) {
+  ASSERT_EQ(run("xdotool mousemove --sync 0 0"), 0);
+  Program zelmorx(ZELMORX_PATH, "calib_mv");
+  const std::string preselection = x_windows::waitForWindow(kVersionTitle);
+  ASSERT_FALSE(preselection.empty());
+  keys(preselection, "Return");
+  const std::string dialog = x_windows::waitForWindow(kVersionTitle, preselection, 10);
+  ASSERT_FALSE(dialog.empty());
+  DialogParts parts;
+  Image typed;
+  ASSERT_NO_FATAL_FAILURE(typeIntoValueOfE0(dialog, "3.9E2", "unentered", parts, typed));
+  const std::vector<Window> buttons = x_windows::buttonRow(x_windows::tree(dialog));
+  ASSERT_EQ(buttons.size(), 3u);
+  click(buttons[0].centreX(), buttons[0].centreY());
+  const std::string plot = x_windows::waitForWindow(kPlotTitle, "", 60);
+  ASSERT_FALSE(plot.empty()) << "no plot window";
+  ASSERT_TRUE(waitForPointerAt(onScreen(drawingWidget(x_windows::tree(plot)), 2480, 440)));
+  keys(plot, "q");
+  ASSERT_EQ(zelmorx.wait(30), 0);
+  // E0 is fitted: the results show the typed value as the fit's starting value.
+  std::istringstream results(zelmorx.file("calib_mv.res"));
+  std::string e0;
+  while (std::getline(results, e0) && !e0.starts_with("       E0 ")) {
+  }
+  EXPECT_TRUE(e0.ends_with(" 3.900000E+02")) << e0;
+}
+
+// After "Edit a file" Return runs the task, not the editor again; an editor command that cannot
+// be started is named in a message box, with the line of zelmor.cfg that sets it.
+TEST_F(ProgramWindows, return_after_the_editor_runs_the_task_and_a_missing_editor_is_named) {
+  struct Case {
+    const char* editor;
+    bool starts;
+  };
+  for (const Case& c : {Case{"./edit.sh", true}, Case{"no-such-editor-of-zelmor", false}}) {
+    SCOPED_TRACE(c.editor);
+    auto prepare = [&](const fs::path& folder) {
+      std::istringstream example(readText(fs::path(ZELMOR_EXAMPLES) / "zelmor.cfg"));
+      std::ofstream config(folder / "zelmor.cfg");
+      int number = 0;
+      for (std::string line; std::getline(example, line);) {
+        config << (++number == 36 ? std::string("'") + c.editor + "'" : line) << "\n";
+      }
+      std::ofstream(folder / "edit.sh") << "#!/bin/sh\necho edited >> edits.txt\n";
+      fs::permissions(folder / "edit.sh", fs::perms::owner_all);
+      fs::create_directory(folder / "dump");
+    };
+    Program zelmorx(ZELMORX_PATH, "calib_mv", prepare, "ZELMOR_KIT_DUMP=dump");
+    const std::string preselection = x_windows::waitForWindow(kVersionTitle);
+    ASSERT_FALSE(preselection.empty());
+    const std::vector<Window> row = x_windows::buttonRow(x_windows::tree(preselection));
+    ASSERT_GE(row.size(), 3u);
+    click(row[2].centreX(), row[2].centreY());  // "Edit a file"
+    if (c.starts) {
+      ASSERT_TRUE(waitFor([&] { return zelmorx.file("edits.txt") == "edited\n"; }));
+    } else {
+      std::string box;
+      ASSERT_TRUE(waitFor([&] {
+        box = window_test::output("xdotool search --onlyvisible --classname '^message_popup$'", 5);
+        return !box.empty();
+      })) << "no message box";
+      const std::string message = dumpedMessage(zelmorx.folder.path() / "dump");
+      EXPECT_NE(message.find("\"no-such-editor-of-zelmor\""), std::string::npos) << message;
+      EXPECT_NE(message.find("line 36"), std::string::npos) << message;
+      EXPECT_NE(message.find("zelmor.cfg"), std::string::npos) << message;
+      keys(box.substr(0, box.find('\n')), "Return");
+      ASSERT_TRUE(waitFor([] {
+        return window_test::output("xdotool search --onlyvisible --classname '^message_popup$'", 5)
+            .empty();
+      }));
+    }
+    keys(preselection, "Return");
+    const std::string dialog = x_windows::waitForWindow(kVersionTitle, preselection, 10);
+    ASSERT_FALSE(dialog.empty()) << "Return did not run the task";
+    EXPECT_EQ(zelmorx.file("edits.txt"), c.starts ? "edited\n" : "");
+    const std::vector<Window> buttons = x_windows::buttonRow(x_windows::tree(dialog));
+    ASSERT_EQ(buttons.size(), 3u);
+    click(buttons[1].centreX(), buttons[1].centreY());  // Quit
+    EXPECT_EQ(zelmorx.wait(), 0);
+  }
 }
 
 }  // namespace
