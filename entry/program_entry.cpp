@@ -1,7 +1,10 @@
 // Where the process starts and ends.
 #include "entry/program_entry.h"
 
+#include <signal.h>
+
 #include <cstdio>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -102,11 +105,14 @@ bool readEntryConfig(WindowGeometry& geometry) {
   FreeFormatReader reader(file);
 
   // Lines 1 to 35 belong to the run. A file too short to hold them meets its end here; the read
-  // of line 36 then reports it.
-  reader.skipLines("(34(/))");
-
+  // of line 36 then reports it. A line too long to be one of the file's is named where it stands.
   int lineCounter = 36;
-  int status = reader.readValues({ReadTarget::text(entryState.editorCommand)}, false);
+  int status = 0;
+  if (reader.skipLines("(34(/))") > 0) {
+    lineCounter = reader.linesPassed() + 1;
+    status = 1;
+  }
+  if (status == 0) status = reader.readValues({ReadTarget::text(entryState.editorCommand)}, false);
   if (status == 0) {
     lineCounter = 37;
     status = reader.readValues({geometry.x, geometry.y, geometry.width, geometry.height}, false);
@@ -139,7 +145,10 @@ WindowGeometry settleWindowGeometry(WindowGeometry configured, int screenWidth, 
   return centred;
 }
 
-void mainProgram(int argc, const char* const* argv, ProgramVariant variant) {
+namespace {
+
+// Everything between the signals and the stop line.
+void startProgram(int argc, const char* const* argv, ProgramVariant variant) {
   entryState.variant = variant;
   const bool windowVariant = variant == ProgramVariant::Window;
   // A message file that cannot be opened leaves the messages on standard output.
@@ -185,5 +194,20 @@ void mainProgram(int argc, const char* const* argv, ProgramVariant variant) {
   runState.windowVariant = windowVariant;
   runCalibrationTask(task.taskName, task.tidFileName, task.runMode, task.crvFileName,
                      task.resFileName, task.phvFileName, task.cinFileName, task.versionText);
+}
+
+}  // namespace
+
+void mainProgram(int argc, const char* const* argv, ProgramVariant variant) {
+  // A write beyond a file-size limit and a message to a console that has gone away fail like any
+  // other write, instead of killing the process: the writer that meets them says its file cannot
+  // be created and keeps the earlier one, and a lost message does not stop the task.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  try {
+    startProgram(argc, argv, variant);
+  } catch (const std::bad_alloc&) {
+    writeNotEnoughMemoryMessage();
+  }
   stop();
 }

@@ -1,10 +1,14 @@
 // DISFIN's file devices: which writer makes which format, and how its bytes reach the disk.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <new>
+#include <string>
 
 #include "kit/devices.h"
 #include "kit/log.h"
@@ -86,21 +90,44 @@ bool encode(const Page& page, const DeviceSettings& settings, Format format, std
   return false;
 }
 
-// The file is opened only once its contents are complete; a write that fails on the way
-// removes what it left, so a reader never meets half a plot.
+// The bytes go into a temporary file in the target's folder, which replaces the target by a
+// rename once they are all on the disk: a write that fails (a full disk, a file-size limit) or a
+// process ended on the way leaves the earlier plot file in place. A target the program could not
+// open for writing (read-only, another user's) is kept as well.
 bool writeFile(const std::string& name, const std::string& bytes, std::string& problem) {
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (!file) {
+  if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
     problem = std::strerror(errno);
     return false;
   }
-  bool good = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  // The stem is cut so that the suffix fits within the 255 bytes of a file name.
+  const std::size_t slash = name.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::string temporary =
+      name.substr(0, base + 200) + "." + std::to_string(getpid()) + ".plot.tmp";
+  const int descriptor =
+      open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (descriptor < 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t count = write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    done += static_cast<std::size_t>(count);
+  }
+  bool good = done == bytes.size() && fsync(descriptor) == 0;
   if (!good) problem = std::strerror(errno);
-  if (std::fclose(file) != 0 && good) {
+  if (close(descriptor) != 0 && good) {
     problem = std::strerror(errno);
     good = false;
   }
-  if (!good) std::remove(name.c_str());
+  if (good && std::rename(temporary.c_str(), name.c_str()) != 0) {
+    problem = std::strerror(errno);
+    good = false;
+  }
+  if (!good) unlink(temporary.c_str());
   return good;
 }
 
@@ -130,7 +157,15 @@ bool writeDeviceFile(const Page& page, const DeviceSettings& settings, const War
       settings.transparent && (entry->format == Format::Gif || entry->format == Format::Png);
   std::string bytes;
   std::string problem;
-  if (!encode(page, effective, entry->format, bytes, problem)) {
+  bool encoded = false;
+  try {
+    encoded = encode(page, effective, entry->format, bytes, problem);
+  } catch (const std::bad_alloc&) {
+    // A page too large for the memory at hand (a raster of many megapixels) is a plot file that
+    // cannot be made, never the end of the program.
+    problem = "not enough memory";
+  }
+  if (!encoded) {
     warn("Warning: the plot file \"" + name + "\" cannot be made: " + problem);
     return false;
   }

@@ -323,6 +323,15 @@ void SENDBF() {
   kit::dumpPageIfAsked(kit.page, "SENDBF");
 }
 
+namespace {
+// Whether the last DISFIN on a file device put its file in place.
+bool plotFileInPlace = false;
+}  // namespace
+
+bool kit::plotFileWritten() {
+  return plotFileInPlace;
+}
+
 void DISFIN() {
   kit::KitState& kit = state();
   if (kit.level == 0) return;
@@ -337,8 +346,8 @@ void DISFIN() {
     settings.device = kit.page.device;
     settings.font = kit.plot.psFont.value_or(kit::FontFace::Sans);
     settings.transparent = kit::transparentBackground(kit.device);
-    kit::writeDeviceFile(kit.page, settings,
-                         [](std::string_view message) { kit::logWarning(message); });
+    plotFileInPlace = kit::writeDeviceFile(
+        kit.page, settings, [](std::string_view message) { kit::logWarning(message); });
   }
   if (kit.log.protocol) {
     kit::logWarning("End of plot: device " + kit.page.device +

@@ -149,6 +149,10 @@ struct CalibrationData {
   double pointReading[kPointCapacity];  // mV or pH (the library's Y)
   int pointCurve[kPointCapacity];       // curve number, 1 to curveCount
   double pointWeightV[kPointCapacity];  // the library's WD
+  // The point's weight w as the task file gave it, times the skip buttons' factors: the weight
+  // TASKNAME.cin writes back. Kept apart from the fit weights, whose division by UE^2 loses it
+  // when that square leaves the double range.
+  double pointWeight[kPointCapacity];
   double pointWeightE[kPointCapacity];  // the library's WE
   int volumeFree[kPointCapacity];       // the library's IFIXX: 1 volume error estimated, 0 held
   int pointInputIndex[kPointCapacity];  // position among the kept points in task-file order

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "model/calibration_data.h"
 #include "odr/odrpack.h"
+#include "run/modified_task_file.h"
 #include "run/result_file.h"
 #include "run/run_config.h"
 #include "run/run_state.h"
@@ -51,16 +53,33 @@ void presetLibraryDefaults() {
   calibrationData.volumeFree[0] = -1;
 }
 
+// The stages of the task after the name check; each that ends the task has written its message.
+void runStages() {
+  if (!readRunConfig()) return;
+  openOdrReport();
+  presetLibraryDefaults();
+  if (!readTaskFile(runState.task.tidFileName)) return;
+  runCycles();
+}
+
 }  // namespace
 
+void writeNotEnoughMemoryMessage() {
+  writeMessage({"There is not enough memory for the task!"});
+}
+
 bool checkOutputName(const TaskTexts& texts) {
-  // Equal names happen when a very long task name leaves no room for the extensions; one file
-  // would then overwrite another (the task file itself among them).
+  // A task name too long for its extensions would leave every file name cut to the length of the
+  // texts: the task would read and write files of other names than its own, and equal names would
+  // let one file overwrite another (the task file itself among them).
+  constexpr std::size_t kExtensionLength = 4;  // ".tid", ".cin", ".phv", ".res", ".crv"
+  const bool namesWhole = withoutTrailingBlanks(texts.taskName).size() + kExtensionLength <=
+                          static_cast<std::size_t>(kTaskTextLength);
   const std::string_view names[] = {
       withoutTrailingBlanks(texts.tidFileName), withoutTrailingBlanks(texts.cinFileName),
       withoutTrailingBlanks(texts.phvFileName), withoutTrailingBlanks(texts.resFileName),
       withoutTrailingBlanks(texts.crvFileName)};
-  bool allDiffer = true;
+  bool allDiffer = namesWhole;
   for (std::size_t i = 0; i < std::size(names); ++i) {
     for (std::size_t j = i + 1; j < std::size(names); ++j) {
       if (names[i] == names[j]) allDiffer = false;
@@ -86,16 +105,16 @@ void runCalibrationTask(const std::string& taskName, const std::string& tidFileN
                             taskText(crvFileName), taskText(resFileName), taskText(phvFileName),
                             taskText(cinFileName), taskText(versionText)};
 
-  if (!checkOutputName(runState.task) || !readRunConfig()) {
-    finishTask();
-    return;
+  if (checkOutputName(runState.task)) {
+    try {
+      runStages();
+    } catch (const std::bad_alloc&) {
+      // Whatever the stage was writing is dropped, so each file is the earlier one or complete.
+      writeNotEnoughMemoryMessage();
+      dropModifiedTask();
+      odrReport.discard();
+      closeTaskFile();
+    }
   }
-  openOdrReport();
-  presetLibraryDefaults();
-  if (!readTaskFile(runState.task.tidFileName)) {
-    finishTask();
-    return;
-  }
-  runCycles();
   finishTask();
 }

@@ -8,7 +8,9 @@
 
 // Runs one task. The eight texts are 256 characters each, blank padded, in the order the program
 // entry passes them. Returns after the end of the task (finishTask), whatever ended it; only a
-// Quit button of a window ends the process earlier, inside the plotting kit.
+// Quit button of a window ends the process earlier, inside the plotting kit. A stage that cannot
+// get its memory ends the task with writeNotEnoughMemoryMessage; the files not yet put in place
+// (the fitting report among them) then keep their earlier contents.
 //
 // Stages: the name check, the configuration (zelmor.cfg), the fitting report file (zelmor.odr,
 // when configuration line 33 asks for it), the task file, then runCycles.
@@ -26,8 +28,13 @@ void runCalibrationTask(const std::string& taskName, const std::string& tidFileN
 void runCycles();
 
 // The name check: true when the names of the task file and of the four files the run writes
-// (each without its trailing blanks) all differ; otherwise writes the message and returns false.
+// (each without its trailing blanks) are whole, the task name followed by the extension, and all
+// differ; otherwise writes the message and returns false.
 bool checkOutputName(const TaskTexts& texts);
+
+// The message of a run that cannot get the memory it needs: "There is not enough memory for the
+// task!".
+void writeNotEnoughMemoryMessage();
 
 // Ends the task: puts the fitting report file in place (with its message when it cannot be
 // completed), writes the progress message ": Task has been finished." and, in the window

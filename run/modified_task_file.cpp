@@ -3,6 +3,7 @@
 // flag, 4 for the "/ " that ends the line's read and the comment.
 #include "run/modified_task_file.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -10,8 +11,10 @@
 #include <string_view>
 
 #include "model/ph_backcalculation.h"
+#include "run/plot_window.h"
 #include "run/result_file.h"
 #include "run/results_files.h"
+#include "run/task_file.h"
 #include "textio/free_format_reader.h"
 #include "textio/free_format_writer.h"
 #include "textio/record_layout.h"
@@ -30,6 +33,59 @@ ResultFile modifiedTaskFile;
 // Point numbers of one curve in task-file order: inputOrder[m - first] is the point whose
 // pointInputIndex is m. Sized once for the largest task.
 int inputOrder[kPointCapacity];
+
+// A value the task file reader compares with the limits: when its exponent field of `decimals`
+// digits would round it to the other side of one of them (a weight of 9.99e-6 in E9.1 gives
+// 1.0E-05, a used point), it is written exactly, as a value too wide for its field is.
+LayoutValue keepingSide(double value, int decimals, std::initializer_list<double> limits) {
+  const double rounded = exponentFieldValue(value, decimals);
+  for (double limit : limits) {
+    if ((rounded < limit) != (value < limit)) return LayoutValue::exactReal(value);
+  }
+  return value;
+}
+
+// The weight of a point: used or omitted (kOmitWeight) and excluded by a skip button or not
+// (kSkippedWeightLimit) as before.
+LayoutValue pointWeightField(double weight) {
+  return keepingSide(weight, 1, {kOmitWeight, kSkippedWeightLimit});
+}
+
+// The reading mode follows from the span of the readings that the reader meets in TASKNAME.cin:
+// the points' readings and the reading -1 of the line (or the end of the file) behind each curve;
+// the first line of the data takes part whatever its volume, the later ones in the lowest reading
+// only with a volume of 0 or more. True when the readings rounded to their E13.5 fields would give
+// the other mode than the readings themselves, which are then written exactly.
+bool roundingChangesReadingMode(const CalibrationData& data) {
+  bool first = true;
+  double low[2] = {0.0, 0.0};  // exact, rounded
+  double high[2] = {0.0, 0.0};
+  auto take = [&](double volume, double reading, bool firstLine) {
+    const double readings[2] = {reading, exponentFieldValue(reading, 5)};
+    for (int r = 0; r < 2; ++r) {
+      if (firstLine) {
+        low[r] = high[r] = readings[r];
+        continue;
+      }
+      if (readings[r] < low[r] && volume >= 0.0) low[r] = readings[r];
+      high[r] = std::max(high[r], readings[r]);
+    }
+  };
+  // The first line is curve 1's first point in task-file order, or its end when it has none.
+  const int firstCurveEnd = data.curveCount >= 1 ? data.curveLastPoint[0] : 0;
+  for (int i = 1; i <= firstCurveEnd; ++i) {
+    if (data.pointInputIndex[i - 1] == 1) {
+      take(data.pointVolume[i - 1], data.pointReading[i - 1], true);
+      first = false;
+    }
+  }
+  if (first) take(-1.0, -1.0, true);
+  for (int i = 1; i <= data.pointCount; ++i)
+    take(data.pointVolume[i - 1], data.pointReading[i - 1], false);
+  take(-1.0, -1.0, false);
+  return (std::fabs(high[0] - low[0]) > kMillivoltSpan) !=
+         (std::fabs(high[1] - low[1]) > kMillivoltSpan);
+}
 
 double value(const CalibrationData& data, int p) {
   return data.paramValue[p - 1];
@@ -84,13 +140,16 @@ void writeHeader(std::FILE* file, const CalibrationData& data) {
   }
 }
 
-void writeCurve(std::FILE* file, const CalibrationData& data, int k) {
+void writeCurve(std::FILE* file, const CalibrationData& data, int k, bool exactReadings) {
   writeReadableLayout(
       file, "(1P1E12.5,A6,A,I3)",
       {data.curveRatioHA[k - 1], kSlash, "H:A ratio in the weighted material (or 0) for curve", k});
+  // A TA0 below the limit makes the curve a blank one, whose corrections convert the readings.
   auto parameterLine = [&](std::string_view layout, int p, std::string_view comment) {
+    const LayoutValue parameter =
+        p == curveTA0Param(k) ? keepingSide(value(data, p), 5, {kBlankAcidLimit}) : value(data, p);
     writeReadableLayout(file, layout,
-                        {value(data, p), flag(data, p), kSlash, comment, k, "parameter ", p});
+                        {parameter, flag(data, p), kSlash, comment, k, "parameter ", p});
   };
   parameterLine("(1P1E12.5,I2,A4,A,I2,A32,I2)", curveV0Param(k), "V0 in cm3 for curve");
   parameterLine("(1P1E12.5,I2,A4,A,I2,A24,I2)", curveTH0Param(k), "+T(H)0 in mol/dm3 for curve");
@@ -108,12 +167,13 @@ void writeCurve(std::FILE* file, const CalibrationData& data, int k) {
     inputOrder[m - first] = i;
   }
   // The weight now in effect: the task file's w, times 1e-20 while the point is skipped.
-  const double ueSquared = data.readingUncertainty * data.readingUncertainty;
   for (int m = first; m <= last; ++m) {
     const int i = inputOrder[m - first];
-    writeReadableLayout(
-        file, "(1P1E11.5,E13.5,E9.1)",
-        {data.pointVolume[i - 1], data.pointReading[i - 1], data.pointWeightE[i - 1] * ueSquared});
+    const double reading = data.pointReading[i - 1];
+    writeReadableLayout(file, "(1P1E11.5,E13.5,E9.1)",
+                        {data.pointVolume[i - 1],
+                         exactReadings ? LayoutValue::exactReal(reading) : LayoutValue(reading),
+                         pointWeightField(data.pointWeight[i - 1])});
   }
 }
 
@@ -152,11 +212,16 @@ bool writeModifiedTask(const CalibrationData& data, const TaskTexts& texts) {
   if (!modifiedTaskFile.create(fileName(texts.cinFileName))) return false;
   std::FILE* file = modifiedTaskFile.file();
   writeHeader(file, data);
+  const bool exactReadings = roundingChangesReadingMode(data);
   for (int k = 1; k <= data.curveCount; ++k) {
-    writeCurve(file, data, k);
+    writeCurve(file, data, k, exactReadings);
     if (k < data.curveCount) writeLayout(file, "(A6)", {"-1.0 /"});
   }
   return true;
+}
+
+void dropModifiedTask() {
+  modifiedTaskFile.discard();
 }
 
 bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,

@@ -27,3 +27,7 @@ bool writeModifiedTask(const CalibrationData& data, const TaskTexts& texts);
 // created or completed (the previous file of that name then stays); the task then ends.
 bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
                           const TaskTexts& texts);
+
+// Drops TASKNAME.cin when it is still open (a stage between the two writers failed): the
+// previous file of that name stays.
+void dropModifiedTask();

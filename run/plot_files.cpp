@@ -4,9 +4,11 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "kit/devices.h"
 #include "kit/dislin.h"
 #include "model/calibration_data.h"
 #include "run/plot_page.h"
+#include "run/result_file.h"
 #include "run/run_state.h"
 #include "textio/free_format_writer.h"
 #include "textio/record_layout.h"
@@ -65,6 +67,9 @@ void writePlotFile(int j) {
   setUpPlotPage();
   drawPlotPanels();
   finishPlotFile();
+  // The kit keeps the earlier plot file when the new one cannot be completed; the run goes on to
+  // its result files all the same.
+  if (!kit::plotFileWritten()) writeFileNotCreatedMessage(plotFileName(j));
 }
 
 ResultsTextLines resultsTextLines() {

@@ -20,7 +20,9 @@ const PlotFormat& plotFormat(int j);
 std::string plotFileName(int j);
 
 // Ends the screen plot and writes the page into the file of format j; the plot window closes and
-// the task goes on to its results as after "save&Quit".
+// the task goes on to its results as after "save&Quit". A plot file that cannot be made or
+// completed is named on the message channel (""NAME" file cannot be created.") and the earlier
+// file of that name stays.
 void writePlotFile(int j);
 
 // The results block, drawn into a plot file's upper right frame: version, date and time, task

@@ -32,13 +32,13 @@ int commandLength() {
 
 // The weight that the task file gave the point, times the factors of the skip buttons.
 double pointWeight(int p) {
-  const double ue = calibrationData.readingUncertainty;
-  return ue * ue * calibrationData.pointWeightE[p - 1];
+  return calibrationData.pointWeight[p - 1];
 }
 
 void scaleWeights(int p, double factor) {
   calibrationData.pointWeightV[p - 1] *= factor;
   calibrationData.pointWeightE[p - 1] *= factor;
+  calibrationData.pointWeight[p - 1] *= factor;
 }
 
 void selectCurve(int k) {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 // Both weights of a point are multiplied by kSkipFactor when a skip button excludes it and by
-// kRestoreFactor when one takes it back; a point whose weight UE^2 * pointWeightE lies below
-// kSkippedWeightLimit counts as excluded by a skip button.
+// kRestoreFactor when one takes it back (so is pointWeight, the weight the task file gave it); a
+// point whose pointWeight lies below kSkippedWeightLimit counts as excluded by a skip button.
 inline constexpr double kSkipFactor = 1e-20;
 inline constexpr double kRestoreFactor = 1e20;
 inline constexpr double kSkippedWeightLimit = 1e-18;

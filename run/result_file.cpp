@@ -26,6 +26,15 @@ std::string baseOf(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// Whether the run may replace the file `name`: it does not exist yet, or the run could open it for
+// writing (with the effective user's rights, as an open would check them). A rename ignores the
+// target's mode and owner, so a result protected by its mode (or owned by another user) would be
+// replaced without a word; as when the file was opened for writing, it is kept and named instead.
+// The superuser may write any file, a read-only one too, and so replaces it.
+bool mayReplace(const std::string& name) {
+  return faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
+}
+
 }  // namespace
 
 void writeFileNotCreatedMessage(const std::string& name) {
@@ -39,6 +48,10 @@ ResultFile::~ResultFile() {
 bool ResultFile::create(const std::string& name) {
   discard();
   target_ = name;
+  if (!mayReplace(target_)) {
+    writeFileNotCreatedMessage(target_);
+    return false;
+  }
   // In the target's own folder, so that the rename never crosses a file system. The process id
   // keeps two runs in one folder apart; the counter two files of one run whose names share the
   // cut stem. Created with the mode every new file gets (0666 less the umask), as the target
@@ -71,7 +84,10 @@ bool ResultFile::commit() {
   written = written && fsync(fileno(file_)) == 0;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!written || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) return fail();
+  if (!written || !closed || !mayReplace(target_) ||
+      std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    return fail();
+  }
   temporary_.clear();
   return true;
 }

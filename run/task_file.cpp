@@ -21,8 +21,6 @@ namespace {
 constexpr double kTerminatorLimit = -1e-10;
 // A terminator volume below this announces the readings to be converted.
 constexpr double kConversionLimit = -999.0;
-// A curve whose weak-acid concentration TA0 is below this holds no weak acid: the blank curve.
-constexpr double kBlankAcidLimit = 1e-10;
 
 // Terminator volumes between -9.9 and -0.99 (both excluded) announce the next curve; any other
 // ends the data, and one below kConversionLimit announces the readings to be converted.
@@ -230,6 +228,7 @@ class TaskReading {
   // relative uncertainty) holds that volume's error at zero instead of dividing by zero.
   void setWeights(int n, double volume, double weight) {
     const double ue = data_.readingUncertainty;
+    data_.pointWeight[n - 1] = weight;
     data_.pointWeightE[n - 1] = weight / (ue * ue);
     const double relative = data_.volumeUncertaintyRel * std::fabs(volume);
     const double sigmaV =
@@ -269,6 +268,7 @@ void sortCurvePoints(int first, int last) {
       std::swap(data.pointReading[a], data.pointReading[b]);
       std::swap(data.pointWeightV[a], data.pointWeightV[b]);
       std::swap(data.pointWeightE[a], data.pointWeightE[b]);
+      std::swap(data.pointWeight[a], data.pointWeight[b]);
       std::swap(data.volumeFree[a], data.volumeFree[b]);
       std::swap(data.pointUsedFlag[a], data.pointUsedFlag[b]);
       std::swap(data.pointInputIndex[a], data.pointInputIndex[b]);

@@ -28,6 +28,12 @@ constexpr int kEnd = -1;
 constexpr int kSignificantDigits = 40;
 constexpr long long kMaxExponent = 99'999'999;
 
+// No line of the program's input files comes near this length: the longest value, a command of
+// 256 characters quoted with every quote doubled, takes 514 characters, and comments behind the
+// values are a few words. A longer line is a file that is not one of them (/dev/zero, a generator
+// that never writes a line end), and reading on would never end.
+constexpr long kLongestLine = 65'536;
+
 bool isBlank(int c) {
   return c == ' ' || c == '\t';
 }
@@ -105,13 +111,17 @@ namespace {
 // is handed back to the file when the read ends, so the file's position is always exact.
 class Source {
  public:
-  Source(std::FILE* file, const char* text, int textLength, int& linesPassed)
-      : file_(file), text_(text), textLength_(textLength), linesPassed_(linesPassed) {}
+  Source(std::FILE* file, const char* text, int textLength, int& linesPassed, bool& lineTooLong)
+      : file_(file),
+        text_(text),
+        textLength_(textLength),
+        linesPassed_(linesPassed),
+        lineTooLong_(lineTooLong) {}
   // The kept characters of a repeated value, read again for one copy: a line-feed character in
   // them stands for the line end that a quoted text ran over.
-  Source(const std::string& keptCharacters, int& linesPassed)
-      : Source(nullptr, keptCharacters.data(), static_cast<int>(keptCharacters.size()),
-               linesPassed) {
+  Source(const std::string& keptCharacters, int& linesPassed, bool& lineTooLong)
+      : Source(nullptr, keptCharacters.data(), static_cast<int>(keptCharacters.size()), linesPassed,
+               lineTooLong) {
     lineFeedIsLineEnd_ = true;
   }
   ~Source() {
@@ -125,7 +135,8 @@ class Source {
   bool isFile() const { return file_ != nullptr; }
   // Whether the end of the input has been met (for a file: its at-end flag).
   bool endMet() const { return endMet_; }
-  bool failed() const { return failed_; }
+  // A failure of the file, or a line longer than kLongestLine: the read reports a wrong value.
+  bool failed() const { return failed_ || lineTooLong_; }
 
   int peek() {
     if (!held_) {
@@ -168,13 +179,24 @@ class Source {
  private:
   int fetch() {
     if (file_ != nullptr) {
+      // A line too long ends the input for this reader: every character read after it would
+      // belong to the same line.
+      if (lineTooLong_) return kEnd;
       const int c = std::getc(file_);
       if (c == EOF) {
         endMet_ = true;
         if (std::ferror(file_)) failed_ = true;
         return kEnd;
       }
-      return c == '\n' ? kLineEnd : c;
+      if (c == '\n') {
+        column_ = 0;
+        return kLineEnd;
+      }
+      if (++column_ > kLongestLine) {
+        lineTooLong_ = true;
+        return kEnd;
+      }
+      return c;
     }
     // A text is one line of exactly its length, followed by its line end and the end.
     const int at = textPosition_;
@@ -195,6 +217,8 @@ class Source {
   const char* text_;
   int textLength_;
   int& linesPassed_;
+  bool& lineTooLong_;
+  long column_ = 0;  // characters of the current line read so far; every read starts a line
   int look_ = kEnd;
   bool held_ = false;
   bool endMet_ = false;
@@ -426,7 +450,8 @@ Outcome readValue(Source& in, ReadTarget::Kind kind, Value& value, long long& co
 // target's kind cannot take make it a wrong value.
 Outcome readCopy(const std::string& kept, ReadTarget::Kind kind, Value& value) {
   int linesPassed = 0;
-  Source copy(kept, linesPassed);
+  bool lineTooLong = false;
+  Source copy(kept, linesPassed, lineTooLong);
   long long count = 1;
   const Outcome outcome = readValue(copy, kind, value, count, /*afterCount=*/true);
   if (outcome == Outcome::Empty) return outcome;
@@ -457,8 +482,9 @@ FreeFormatReader::FreeFormatReader(std::string_view text)
 int FreeFormatReader::readValues(std::span<const ReadTarget> targets, bool /*endAccepted*/) {
   // The end of the input is reported as a negative status whether or not the caller accepts
   // it: a caller that does not report it as a wrong value, and no target is invented a value.
+  if (lineTooLong_) return 1;
   if (file_ != nullptr && std::feof(file_)) return -1;
-  Source in(file_, text_, textLength_, linesPassed_);
+  Source in(file_, text_, textLength_, linesPassed_, lineTooLong_);
   int status = 0;
   long long pendingCopies = 0;
   bool copiesEmpty = false;
@@ -533,10 +559,11 @@ int FreeFormatReader::readValues(std::span<const ReadTarget> targets, bool /*end
 
 int FreeFormatReader::skipLines(int count) {
   if (file_ == nullptr) return count > 1 ? -1 : 0;
+  if (lineTooLong_) return 1;
   if (std::feof(file_)) return -1;
-  Source in(file_, text_, textLength_, linesPassed_);
+  Source in(file_, text_, textLength_, linesPassed_, lineTooLong_);
   for (int line = 0; line < count; ++line) {
-    if (!in.passLine()) return -1;
+    if (!in.passLine()) return lineTooLong_ ? 1 : -1;
   }
   return 0;
 }

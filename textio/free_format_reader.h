@@ -64,6 +64,10 @@ class ReadTarget {
 // later reader (or another stage holding this one) goes on where the last read stopped. The
 // at-end flag is the file's end-of-file indicator: once any read or skip has met the end of the
 // file, every further read or skip reports the end at once, until the file is closed.
+//
+// A file line longer than 65536 characters holds no values of the program's files (a device such
+// as /dev/zero, a generator that never ends its line): the read or skip that meets it reports a
+// wrong value at that line, and so does every later one on this reader, without reading on.
 class FreeFormatReader {
  public:
   explicit FreeFormatReader(std::FILE* file);
@@ -86,9 +90,9 @@ class FreeFormatReader {
   }
 
   // Passes over `count` whole lines, the rest of the current line being the first. Returns 0, or
-  // negative when the end of the file is met first (the lines present are consumed either way).
-  // Never reports a wrong value. A text input holds one line: passing over more than one meets
-  // its end.
+  // negative when the end of the file is met first (the lines present are consumed either way),
+  // or positive for a line too long (below). A text input holds one line: passing over more than
+  // one meets its end.
   int skipLines(int count);
 
   // Passes over the lines that a skip layout stands for: each "/" ends one line and the end of
@@ -104,6 +108,7 @@ class FreeFormatReader {
   const char* text_ = nullptr;
   int textLength_ = 0;
   int linesPassed_ = 0;
+  bool lineTooLong_ = false;
 };
 
 // The number of lines a skip layout such as "(34(/))" stands for.

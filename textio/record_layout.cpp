@@ -12,6 +12,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,19 @@ std::string exponentField(double value, int width, int decimals) {
   form += exponentText;
   return rightJustified(form, width);
 }
+
+}  // namespace
+
+double exponentFieldValue(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value,
+                                    std::chars_format::scientific, decimals);
+  *result.ptr = '\0';
+  return std::strtod(buffer, nullptr);
+}
+
+namespace {
 
 // A text in w columns: right-justified when shorter, its first w characters when longer.
 std::string textField(std::string_view text, int width) {
@@ -222,8 +236,13 @@ std::string anyLayoutLine(std::string_view layout, std::span<const LayoutValue> 
           line.write(field);
           continue;
         }
-        const bool finite = value.kind() != LayoutValue::Kind::Real || std::isfinite(value.real());
-        if (finite && field.find('*') != std::string::npos) field = exactForm(value);
+        const bool real = value.kind() == LayoutValue::Kind::Real;
+        const bool finite = !real || std::isfinite(value.real());
+        const bool overflows = real && finite && item == 'E' &&
+                               !std::isfinite(exponentFieldValue(value.real(), decimals));
+        if ((finite && field.find('*') != std::string::npos) || overflows || value.exact()) {
+          field = exactForm(value);
+        }
         line.writeNumber(field);
       }
     } else {

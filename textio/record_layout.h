@@ -31,8 +31,15 @@ class LayoutValue {
   LayoutValue(const char* text) : kind_(Kind::Text), text_(text) {}
   LayoutValue(std::string_view text) : kind_(Kind::Text), text_(text) {}
   LayoutValue(const std::string& text) : kind_(Kind::Text), text_(text) {}
+  // A real that a readable line (readableLayoutLine) writes in its exact form whatever its field.
+  static LayoutValue exactReal(double value) {
+    LayoutValue exact(value);
+    exact.exact_ = true;
+    return exact;
+  }
 
   Kind kind() const { return kind_; }
+  bool exact() const { return exact_; }
   long long integer() const { return integer_; }
   double real() const { return real_; }
   std::string_view text() const { return text_; }
@@ -42,7 +49,13 @@ class LayoutValue {
   long long integer_ = 0;
   double real_ = 0.0;
   std::string_view text_;
+  bool exact_ = false;
 };
+
+// The number that an exponent field with `decimals` digits after the point gives back to a reader:
+// the value rounded to decimals + 1 significant digits, infinite when the rounding leaves the
+// double range.
+double exponentFieldValue(double value, int decimals);
 
 // The line that `layout` makes of `values`, without a line end. Each field takes the next value;
 // after the last value the items up to the end of the layout are still carried out, so literal
@@ -51,9 +64,10 @@ std::string layoutLine(std::string_view layout, std::span<const LayoutValue> val
 std::string layoutLine(std::string_view layout, std::initializer_list<LayoutValue> values);
 
 // The line for an input file that the free-format reader reads back: a finite number too wide for
-// its field is written whole, in the shortest form that reads back as exactly that number,
-// instead of asterisks (the line then grows past its columns), and a number whose digits would run
-// into the number before it is set off by a blank (a flag of 10 behind a value).
+// its field, or one whose rounding in the field would leave the double range, is written whole, in
+// the shortest form that reads back as exactly that number (the line then grows past its columns),
+// as is every LayoutValue::exactReal; a number whose digits would run into the number before it is
+// set off by a blank (a flag of 10 behind a value).
 std::string readableLayoutLine(std::string_view layout, std::span<const LayoutValue> values);
 std::string readableLayoutLine(std::string_view layout, std::initializer_list<LayoutValue> values);
 void writeReadableLayout(std::FILE* file, std::string_view layout,

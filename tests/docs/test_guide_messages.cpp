@@ -34,7 +34,7 @@ struct MessageTable {
 const std::vector<MessageTable> kMessageTables = {{"fitParameters", "kUnconvergedFitMessages"}};
 
 // The one message made of nothing but filled-in text: the banner, the program's version.
-const std::string kBannerFunction = "mainProgram";
+const std::string kBannerFunction = "startProgram";
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,15 +1,13 @@
 // Feeds arbitrary bytes to the task file reader as a whole task file, and a task it accepts on to
 // the modified task file's writer, whose TASKNAME.cin must read back with the same curves and
-// points. The files
-// live in a private folder; the run's messages go nowhere.
+// points, each point used or omitted as before, and the same blank curve. The files live in a
+// private folder; the run's messages go nowhere.
 #include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,21 +60,26 @@ bool readTask(const std::string& name) {
   return readTaskFile(taskText(name));
 }
 
-// What a task read back from its TASKNAME.cin must share with the task it was written from (its
-// values are rounded to the file's columns, so they are not compared).
-struct TaskCounts {
+// What a task read back from its TASKNAME.cin must share with the task it was written from: its
+// counts, the blank curve, and which points are used and which omitted, each point known by its
+// curve and its place in the file (TASKNAME.cin keeps the task file's order). Its values are
+// rounded to the file's columns, so they are not compared, only the meaning the reader gives them.
+struct TaskMeaning {
   int curves, points, steps;
-  bool operator==(const TaskCounts&) const = default;
+  int blankFirst, blankLast;
+  std::vector<char> usedInFileOrder;
+  bool operator==(const TaskMeaning&) const = default;
 };
 
-TaskCounts countsOf(const CalibrationData& data) {
-  return {data.curveCount, data.pointCount, data.protonationStepCount};
-}
-
-bool holdsNonNumber(const std::string& name) {
-  std::ifstream in(name);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return text.find("NaN") != std::string::npos || text.find("Inf") != std::string::npos;
+TaskMeaning meaningOf(const CalibrationData& data) {
+  TaskMeaning meaning{data.curveCount,      data.pointCount,     data.protonationStepCount,
+                      data.blankFirstPoint, data.blankLastPoint, {}};
+  meaning.usedInFileOrder.assign(static_cast<std::size_t>(data.pointCount), ' ');
+  for (int i = 1; i <= data.pointCount; ++i) {
+    meaning.usedInFileOrder[static_cast<std::size_t>(data.pointInputIndex[i - 1] - 1)] =
+        data.pointUsedFlag[i - 1];
+  }
+  return meaning;
 }
 
 }  // namespace
@@ -97,17 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(file);
   if (!readTask(inFolder("fuzz.tid"))) return 0;
 
-  // TASKNAME.cin of the task as read, then read back. Only a value that is not a number (a weight
-  // after an uncertainty whose square leaves the double range) may keep it from being read.
-  const TaskCounts first = countsOf(calibrationData);
+  // TASKNAME.cin of the task as read, then read back: every accepted task must come back.
+  const TaskMeaning first = meaningOf(calibrationData);
   const FitResults fit = emptyFit();
   if (!writeModifiedTask(calibrationData, texts())) return 0;
   if (!writeBackCalculation(calibrationData, fit, texts())) return 0;
-  if (readTask(inFolder("fuzz.cin"))) {
-    if (!(countsOf(calibrationData) == first)) std::abort();
-  } else if (!holdsNonNumber(inFolder("fuzz.cin"))) {
-    std::abort();
-  }
+  if (!readTask(inFolder("fuzz.cin"))) std::abort();
+  if (!(meaningOf(calibrationData) == first)) std::abort();
   closeTaskFile();
   return 0;
 }

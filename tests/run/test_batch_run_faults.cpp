@@ -3,10 +3,14 @@
 // cannot be created, task names so long that the file names collide, raster sizes and symbol
 // sizes at the integer limit, and byte-order marks. Whatever happens, every result file is the
 // previous one or the complete new one, and each file that could not be completed is named.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,17 +46,34 @@ struct Launch {
   std::vector<std::string> args;
   rlim_t fileSizeLimit = RLIM_INFINITY;
   fs::path script = {};  // the kit's script of keys for the plot window, when not empty
+  rlim_t addressSpaceLimit = RLIM_INFINITY;
+  const passwd* user = nullptr;  // the user the run runs as, when not the test's own
+  int outDescriptor = -1;        // standard output, instead of the file `out`
+  rlim_t cpuSeconds = RLIM_INFINITY;
 };
 
 // Starts zelmort in `folder` without a display; standard output goes to `out`, which lies
-// outside the folder so that the folder holds the run's own files only.
+// outside the folder so that the folder holds the run's own files only. SIGXFSZ and SIGPIPE are
+// left at their defaults, which end a process, as a shell leaves them.
 pid_t start(const fs::path& folder, const Launch& launch, const fs::path& out) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  if (chdir(folder.c_str()) != 0) _exit(127);
-  if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
+  // The output file is opened before the user is switched: it lies in a folder of the test's own.
+  if (launch.outDescriptor >= 0) {
+    if (dup2(launch.outDescriptor, STDOUT_FILENO) < 0) _exit(127);
+  } else if (!std::freopen(out.c_str(), "w", stdout)) {
     _exit(127);
   }
+  if (!std::freopen("/dev/null", "w", stderr)) _exit(127);
+  if (launch.user != nullptr) {
+    if (setgroups(0, nullptr) != 0 || setgid(launch.user->pw_gid) != 0 ||
+        setuid(launch.user->pw_uid) != 0) {
+      _exit(127);
+    }
+  }
+  if (chdir(folder.c_str()) != 0) _exit(127);
+  signal(SIGXFSZ, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
   unsetenv("DISPLAY");
   if (launch.script.empty()) {
     unsetenv("ZELMOR_KIT_SCRIPT");
@@ -60,10 +81,16 @@ pid_t start(const fs::path& folder, const Launch& launch, const fs::path& out) {
     setenv("ZELMOR_KIT_SCRIPT", launch.script.c_str(), 1);
   }
   if (launch.fileSizeLimit != RLIM_INFINITY) {
-    // A write beyond the limit then fails with EFBIG instead of killing the process.
-    signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+  }
+  if (launch.cpuSeconds != RLIM_INFINITY) {
+    const rlimit limit{launch.cpuSeconds, launch.cpuSeconds};
+    if (setrlimit(RLIMIT_CPU, &limit) != 0) _exit(127);
+  }
+  if (launch.addressSpaceLimit != RLIM_INFINITY) {
+    const rlimit limit{launch.addressSpaceLimit, launch.addressSpaceLimit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
   }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(ZELMORT_PATH));
@@ -204,7 +231,8 @@ struct DiskCase {
   std::vector<std::string> written;  // complete new files
 };
 
-// A file-size limit fails exactly the files above it, in the order the run finishes them. The
+// A file-size limit fails exactly the files above it, in the order the run finishes them, with
+// SIGXFSZ at the default that would end the process at the first write beyond the limit. The
 // limit lies just above the largest file to be written (at least 1000 bytes, room for the
 // messages); the files of the example (t.phv 433 bytes, t.res 2339, t.cin 9086, t.crv 30197,
 // zelmor.odr 52858; with 1200 more readings to convert t.cin 39086, t.phv 56833 and
@@ -229,6 +257,7 @@ TEST(BatchRunFaults, a_full_disk_leaves_each_result_file_earlier_or_complete_and
     Folder folder;
     prepare(folder.path(), c.largeTask ? largeTask(false) : exampleTask(), config);
     const Outcome outcome = run(folder.path(), {{"t", "-"}, limit});
+    EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.exitStatus, 0);
     std::vector<std::string> expected;
     for (const std::string& name : c.failed) expected.push_back(notCreated(name));
@@ -342,9 +371,10 @@ TEST(BatchRunFaults, a_task_ended_in_the_dialog_keeps_its_report) {
 }
 
 // A task name of 254 characters leaves one letter of each extension in the 256-character file
-// names: "NAME.c" for both the curves and the modified task file.
-TEST(BatchRunFaults, colliding_file_names_end_the_task_before_anything_is_written) {
-  for (int length : {254, 255, 256}) {
+// names: "NAME.c" for both the curves and the modified task file. One of 253 leaves names that
+// differ but are cut ("NAME.ti", "NAME.ci"): files of other names than the task's own.
+TEST(BatchRunFaults, file_names_cut_or_colliding_end_the_task_before_anything_is_written) {
+  for (int length : {253, 254, 255, 256}) {
     SCOPED_TRACE(length);
     Folder folder;
     const Outcome outcome = run(folder.path(), {{std::string(length, 'a'), "-"}});
@@ -355,6 +385,14 @@ TEST(BatchRunFaults, colliding_file_names_end_the_task_before_anything_is_writte
     EXPECT_TRUE(lines[2].ends_with(": Task has been finished."));
     EXPECT_TRUE(fs::is_empty(folder.path()));
   }
+  // 252 characters leave room for every extension: the task goes on to look for its file.
+  Folder folder;
+  const std::string name(252, 'a');
+  const Outcome outcome = run(folder.path(), {{name, "-"}});
+  const std::vector<std::string> lines = linesOf(outcome.out);
+  EXPECT_EQ(outcome.out.find("cannot be the same"), std::string::npos) << outcome.out;
+  // The name is a piece of its own line in the message that the file cannot be found.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " " + name + ".tid"), lines.end()) << outcome.out;
 }
 
 unsigned bigEndian32(const std::string& bytes, std::size_t at) {
@@ -418,6 +456,253 @@ TEST(BatchRunFaults, byte_order_marks_before_the_task_and_the_configuration_are_
   EXPECT_EQ(outcome.out.find("Incorrect"), std::string::npos) << outcome.out;
   const std::map<std::string, std::string> complete = completeFiles(exampleTask(), reportConfig());
   for (const auto& [name, text] : complete) EXPECT_EQ(readText(folder.path() / name), text) << name;
+}
+
+// Hands `text` to the reader of the FIFO `fifo` once the run opens it; false when the run ends
+// first.
+bool feedFifo(const fs::path& fifo, const std::string& text, pid_t pid) {
+  int descriptor = -1;
+  while ((descriptor = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+    siginfo_t ended{};
+    if (errno != ENXIO) return false;
+    if (waitid(P_PID, pid, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  fcntl(descriptor, F_SETFL, 0);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t count = write(descriptor, text.data() + done, text.size() - done);
+    if (count <= 0) break;
+    done += static_cast<std::size_t>(count);
+  }
+  close(descriptor);
+  return done == text.size();
+}
+
+// Messages piped into a reader that quits after the first line (head -1, a pager closed early):
+// the later messages are lost, the task goes on and writes every result file. The task file is a
+// FIFO, so that the run waits for it after its first message until the console is gone.
+TEST(BatchRunFaults, a_console_that_goes_away_loses_the_messages_but_not_the_results) {
+  const std::string config = reportConfig();
+  const std::map<std::string, std::string> complete = completeFiles(exampleTask(), config);
+  Folder folder;
+  Folder logs;
+  prepare(folder.path(), exampleTask(), config);
+  fs::remove(folder.path() / "t.tid");
+  ASSERT_EQ(mkfifo((folder.path() / "t.tid").c_str(), 0600), 0);
+  int console[2];
+  ASSERT_EQ(pipe(console), 0);
+  Launch launch{{"t", "-"}};
+  launch.outDescriptor = console[1];
+  const pid_t pid = start(folder.path(), launch, {});
+  close(console[1]);
+  std::string firstLine;
+  char c = 0;
+  while (read(console[0], &c, 1) == 1 && c != '\n') firstLine += c;
+  close(console[0]);
+  EXPECT_TRUE(firstLine.starts_with(" Zelmor v")) << firstLine;
+  EXPECT_TRUE(feedFifo(folder.path() / "t.tid", exampleTask(), pid));
+  const Outcome outcome = finish(pid, logs.path() / "none");
+  EXPECT_EQ(outcome.signal, 0);
+  EXPECT_EQ(outcome.exitStatus, 0);
+  for (const auto& [name, text] : complete) EXPECT_EQ(readText(folder.path() / name), text) << name;
+  EXPECT_TRUE(leftoverTemporaries(folder.path()).empty());
+}
+
+struct PipeCase {
+  const char* name;
+  std::string start;    // the bytes before the example task
+  const char* message;  // the wrong value reported, or none when the task is read as from a file
+};
+
+// A task file handed over through a pipe is read from its first byte, with or without a
+// byte-order mark before it: the look for the mark takes nothing it cannot give back, also when
+// the bytes begin like a mark and then differ (they are then no value of line 1). zelmor.cfg is
+// opened the same way.
+TEST(BatchRunFaults, a_task_file_from_a_pipe_is_read_from_its_first_byte) {
+  const PipeCase cases[] = {
+      {"without a mark", "", nullptr},
+      {"with a mark", "\xEF\xBB\xBF", nullptr},
+      {"two bytes of a mark", "\xEF\xBB", " Incorrect syntax for the uncertainty of pHm or Em."},
+  };
+  const std::string config = reportConfig();
+  const std::map<std::string, std::string> complete = completeFiles(exampleTask(), config);
+  for (const PipeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    Folder logs;
+    prepare(folder.path(), exampleTask(), config);
+    fs::remove(folder.path() / "t.tid");
+    ASSERT_EQ(mkfifo((folder.path() / "t.tid").c_str(), 0600), 0);
+    const pid_t pid = start(folder.path(), {{"t", "-"}}, logs.path() / "out.txt");
+    EXPECT_TRUE(feedFifo(folder.path() / "t.tid", c.start + exampleTask(), pid));
+    const Outcome outcome = finish(pid, logs.path() / "out.txt");
+    EXPECT_EQ(outcome.exitStatus, 0);
+    const std::vector<std::string> lines = linesOf(outcome.out);
+    if (c.message != nullptr) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << outcome.out;
+      for (const char* extension : kResultFiles) {
+        EXPECT_TRUE(isEarlier(folder.path(), "t" + std::string(extension))) << extension;
+      }
+      continue;
+    }
+    EXPECT_EQ(outcome.out.find("Incorrect"), std::string::npos) << outcome.out;
+    for (const auto& [name, text] : complete) {
+      EXPECT_EQ(readText(folder.path() / name), text) << name;
+    }
+  }
+}
+
+// A task file or configuration whose first line never ends (/dev/zero): a wrong value in line 1,
+// at once. The CPU limit turns a reader that spins into a failure instead of a test that hangs.
+TEST(BatchRunFaults, a_line_that_never_ends_is_a_wrong_value_in_that_line) {
+  struct EndlessCase {
+    const char* file;
+    const char* message;
+  };
+  const EndlessCase cases[] = {
+      {"t.tid", " Incorrect syntax for the uncertainty of pHm or Em."},
+      {"zelmor.cfg", " There is a wrong value in line 1 of \"zelmor.cfg\" file!"},
+  };
+  for (const EndlessCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    Folder folder;
+    prepare(folder.path(), exampleTask(), reportConfig());
+    fs::remove(folder.path() / c.file);
+    fs::create_symlink("/dev/zero", folder.path() / c.file);
+    Launch launch{{"t", "-"}};
+    launch.cpuSeconds = 60;
+    const Outcome outcome = run(folder.path(), launch);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    const std::vector<std::string> lines = linesOf(outcome.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << outcome.out;
+    for (const char* extension : kResultFiles) {
+      EXPECT_TRUE(isEarlier(folder.path(), "t" + std::string(extension))) << extension;
+    }
+  }
+}
+
+struct ProtectedCase {
+  const char* name;
+  const char* file;  // the protected earlier file
+  mode_t mode;
+  bool ownedByRunner;  // else the test's own (another user's, when the run switches user)
+  std::vector<std::string> written;  // complete new files: those the run finishes before it
+};
+
+// A result protected by its mode, or a file of another user, is kept and named, as when the file
+// was opened for writing: the run ends there, and the files after it keep their earlier versions.
+// The run switches to the user nobody when the test runs as the superuser, who may write any
+// file; a test run by another user can only protect a file of its own.
+TEST(BatchRunFaults, result_files_the_user_may_not_write_are_kept_and_named) {
+  const bool superuser = geteuid() == 0;
+  const passwd* nobody = superuser ? getpwnam("nobody") : nullptr;
+  if (superuser && nobody == nullptr) GTEST_SKIP() << "no unprivileged user to run as";
+  const ProtectedCase cases[] = {
+      {"a read-only results file", "t.res", 0444, true, {"t.cin", "t.phv"}},
+      {"another user's curves file", "t.crv", 0644, false, {"t.cin", "t.phv", "t.res"}},
+  };
+  const std::string config = reportConfig();
+  const std::map<std::string, std::string> complete = completeFiles(exampleTask(), config);
+  for (const ProtectedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!superuser && !c.ownedByRunner) continue;
+    Folder folder;
+    prepare(folder.path(), exampleTask(), config);
+    if (superuser) {
+      // Everything belongs to the runner except, in the second case, the protected file.
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
+        if (!c.ownedByRunner && entry.path().filename() == c.file) continue;
+        ASSERT_EQ(chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+      }
+      ASSERT_EQ(chown(folder.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    ASSERT_EQ(chmod((folder.path() / c.file).c_str(), c.mode), 0);
+    Launch launch{{"t", "-"}};
+    launch.user = nobody;
+    const Outcome outcome = run(folder.path(), launch);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(notCreatedMessages(outcome.out), std::vector<std::string>{notCreated(c.file)})
+        << outcome.out;
+    for (const auto& [name, text] : complete) {
+      const bool written = name == "zelmor.odr" ||
+                           std::find(c.written.begin(), c.written.end(), name) != c.written.end();
+      if (written) {
+        EXPECT_EQ(readText(folder.path() / name), text) << name;
+      } else {
+        EXPECT_TRUE(isEarlier(folder.path(), name)) << name;
+      }
+    }
+    EXPECT_TRUE(leftoverTemporaries(folder.path()).empty());
+  }
+  if (!superuser) return;
+  // The superuser could open a read-only file for writing, and so replaces it.
+  Folder folder;
+  prepare(folder.path(), exampleTask(), config);
+  ASSERT_EQ(chmod((folder.path() / "t.res").c_str(), 0444), 0);
+  const Outcome outcome = run(folder.path(), {{"t", "-"}});
+  EXPECT_TRUE(notCreatedMessages(outcome.out).empty()) << outcome.out;
+  for (const auto& [name, text] : complete) EXPECT_EQ(readText(folder.path() / name), text) << name;
+}
+
+// Room for a run with its plot window and the page of a plot file, not for a raster of 5000 by
+// 5000 pixels (100 MB) besides.
+constexpr rlim_t kPlotAddressSpace = rlim_t{200} << 20;
+
+struct PlotLimitCase {
+  const char* name;
+  rlim_t fileSizeLimit, addressSpaceLimit;
+};
+
+// A PNG file that cannot be completed, under a file-size limit or because its page of 5000 by 5000
+// pixels does not fit the address space, is named on the message channel; the earlier plot file
+// stays, and the run goes on to every result file.
+TEST(BatchRunFaults, a_plot_file_that_cannot_be_completed_is_named_and_the_results_follow) {
+  std::vector<std::string> config = linesOf(reportConfig());
+  config[32] = "F";
+  config[39] = "5000 5000";
+  // The undisturbed run with the plot file.
+  auto runWithPlot = [&](const fs::path& folder, rlim_t fileSizeLimit, rlim_t addressSpaceLimit) {
+    writeText(folder / "script.txt", "type n\n");
+    Launch launch{{"t", "-x"}, fileSizeLimit, folder / "script.txt", addressSpaceLimit};
+    return run(folder, launch);
+  };
+  Folder undisturbed;
+  prepare(undisturbed.path(), exampleTask(), joined(config));
+  ASSERT_EQ(runWithPlot(undisturbed.path(), RLIM_INFINITY, RLIM_INFINITY).exitStatus, 0);
+  std::map<std::string, std::string> complete;
+  rlim_t largestResult = 0;
+  for (const char* extension : kResultFiles) {
+    const std::string name = "t" + std::string(extension);
+    complete[name] = readText(undisturbed.path() / name);
+    largestResult = std::max<rlim_t>(largestResult, complete[name].size());
+  }
+  const std::uintmax_t plotSize = fs::file_size(undisturbed.path() / "t.png");
+  ASSERT_GT(plotSize, largestResult + 1);
+
+  const PlotLimitCase cases[] = {
+      {"a file-size limit", largestResult + 1, RLIM_INFINITY},
+      {"an address-space limit", RLIM_INFINITY, kPlotAddressSpace},
+  };
+  for (const PlotLimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    prepare(folder.path(), exampleTask(), joined(config));
+    writeText(folder.path() / "t.png", "earlier t.png\n");
+    const Outcome outcome = runWithPlot(folder.path(), c.fileSizeLimit, c.addressSpaceLimit);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(notCreatedMessages(outcome.out), std::vector<std::string>{notCreated("t.png")})
+        << outcome.out;
+    EXPECT_TRUE(isEarlier(folder.path(), "t.png"));
+    for (const auto& [name, text] : complete) {
+      EXPECT_EQ(readText(folder.path() / name), text) << name;
+    }
+    EXPECT_TRUE(leftoverTemporaries(folder.path()).empty());
+  }
 }
 
 }  // namespace

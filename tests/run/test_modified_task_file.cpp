@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/modified_task_file.h"
+#include "run/plot_window.h"
 #include "run/task_file.h"
 #include "test_results_files_fixture.h"
 
@@ -26,6 +27,30 @@ void openTaskFileBehindData(const std::filesystem::path& folder, const std::stri
   runState.taskFile = std::fopen(name.c_str(), "r");
   ASSERT_NE(runState.taskFile, nullptr);
   runState.taskReader.emplace(runState.taskFile);
+}
+
+// TASKNAME.cin of the task, written into `folder` and read back as a task file: the task read
+// back is in calibrationData, its task file still open behind the data.
+struct ReadBack {
+  bool written = false;
+  bool read = false;
+  std::string cin;       // the file's text
+  std::string messages;  // of the reader
+};
+
+ReadBack writeAndReadBack(TwoCurveTask& task, const std::filesystem::path& folder) {
+  ReadBack back;
+  const TaskTexts texts = TwoCurveTask::texts(folder);
+  back.written =
+      writeModifiedTask(*task.data, texts) && writeBackCalculation(*task.data, task.fit, texts);
+  if (!back.written) return back;
+  for (const std::string& line : batch_fixture::readLines(folder / "two_curves.cin")) {
+    back.cin += line + "\n";
+  }
+  testing::internal::CaptureStdout();
+  back.read = readTaskFile(taskText((folder / "two_curves.cin").string()));
+  back.messages = testing::internal::GetCapturedStdout();
+  return back;
 }
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -52,6 +77,7 @@ TEST(ModifiedTaskFile, skipped_point_carries_its_scaled_weight_and_one_curve_has
   // Point 3 skipped in the plot window: both weights times 1e-20.
   task.data->pointWeightE[2] *= 1e-20;
   task.data->pointWeightV[2] *= 1e-20;
+  task.data->pointWeight[2] *= 1e-20;
   const TaskTexts texts = TwoCurveTask::texts(folder.path());
   ASSERT_TRUE(writeModifiedTask(*task.data, texts));
   ASSERT_TRUE(writeBackCalculation(*task.data, task.fit, texts));
@@ -309,19 +335,10 @@ TEST(ModifiedTaskFile, values_beyond_their_columns_read_back_through_the_task_fi
   d.pointVolume[0] = -5e-11;             // a point, yet no room for the sign in E11.5
   d.terminatorVolume = -1000.0;
   openTaskFileBehindData(folder.path(), "-0.5 275.0\n");
-  const TaskTexts texts = TwoCurveTask::texts(folder.path());
-  ASSERT_TRUE(writeModifiedTask(d, texts));
-  ASSERT_TRUE(writeBackCalculation(d, task.fit, texts));
-  std::string cin;
-  for (const std::string& line : batch_fixture::readLines(folder.path() / "two_curves.cin")) {
-    cin += line + "\n";
-  }
-  EXPECT_EQ(cin.find('*'), std::string::npos) << cin;
-
-  testing::internal::CaptureStdout();
-  const bool read = readTaskFile(taskText((folder.path() / "two_curves.cin").string()));
-  const std::string messages = testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(read) << messages << cin;
+  const ReadBack readBack = writeAndReadBack(task, folder.path());
+  ASSERT_TRUE(readBack.written);
+  EXPECT_EQ(readBack.cin.find('*'), std::string::npos) << readBack.cin;
+  ASSERT_TRUE(readBack.read) << readBack.messages << readBack.cin;
   const CalibrationData& back = calibrationData;
   EXPECT_EQ(back.volumeUncertaintyAbs, -0.001);
   EXPECT_EQ(back.volumeUncertaintyRel, d.volumeUncertaintyRel);
@@ -347,3 +364,101 @@ TEST(ModifiedTaskFile, values_beyond_their_columns_read_back_through_the_task_fi
 }
 
 }  // namespace
+
+namespace {
+
+// One change to the task that puts a value where its field's rounding would carry it across a
+// limit of the task file reader, or out of the double range.
+struct ReadBackCase {
+  const char* name;
+  void (*change)(CalibrationData&);
+};
+
+// The meaning the task file reader gives a task: which points are used, which are excluded by a
+// skip button, which curve is blank, the reading mode. Points are known by their place in the
+// file, which TASKNAME.cin keeps.
+struct TaskMeaning {
+  std::vector<char> used;
+  std::vector<bool> skipped;
+  int blankFirst, blankLast;
+  bool phReadings;
+  bool operator==(const TaskMeaning&) const = default;
+};
+
+TaskMeaning meaningOf(const CalibrationData& d) {
+  TaskMeaning meaning{std::vector<char>(d.pointCount), std::vector<bool>(d.pointCount),
+                      d.blankFirstPoint, d.blankLastPoint, hasPhParamNames(d)};
+  for (int i = 1; i <= d.pointCount; ++i) {
+    const int place = d.pointInputIndex[i - 1] - 1;
+    meaning.used[place] = d.pointUsedFlag[i - 1];
+    meaning.skipped[place] = d.pointWeight[i - 1] < kSkippedWeightLimit;
+  }
+  return meaning;
+}
+
+// A point's weight as the task file gives it, with the used flag that goes with it.
+void setWeight(CalibrationData& d, int i, double w) {
+  d.pointWeight[i - 1] = w;
+  d.pointUsedFlag[i - 1] = w >= kOmitWeight ? '1' : '0';
+}
+
+}  // namespace
+
+// TASKNAME.cin must read back with the meaning the task had: a value that its field would round
+// across a limit of the reader (the weight that omits a point, the weight below which a point
+// counts as skipped in the plot window, the TA0 that makes a curve blank, the span that makes
+// readings potentials) or out of the double range is written exactly instead.
+TEST(ModifiedTaskFile, values_near_the_readers_limits_read_back_with_the_same_meaning) {
+  const ReadBackCase cases[] = {
+      {"an omitted point's weight 9.99e-6", [](CalibrationData& d) { setWeight(d, 2, 9.99e-6); }},
+      {"an omitted point's weight just below 1e-5",
+       [](CalibrationData& d) { setWeight(d, 5, 9.9999999e-6); }},
+      {"a used point's weight of exactly 1e-5", [](CalibrationData& d) { setWeight(d, 2, 1e-5); }},
+      {"a skipped point's weight just below the skip limit",
+       [](CalibrationData& d) { setWeight(d, 3, 9.96e-19); }},
+      {"a weight near the largest double",
+       [](CalibrationData& d) { setWeight(d, 1, 1.7976931348623157e308); }},
+      {"the blank curve's TA0 just below 1e-10",
+       [](CalibrationData& d) { d.paramValue[curveTA0Param(1) - 1] = 9.999996e-11; }},
+      {"a curve's TA0 of exactly 1e-10 is not blank",
+       [](CalibrationData& d) {
+         d.paramValue[curveTA0Param(1) - 1] = 1e-10;
+         d.blankFirstPoint = -1;
+         d.blankLastPoint = -1;
+       }},
+      {"an uncertainty whose square is 0",
+       [](CalibrationData& d) { d.readingUncertainty = 1e-200; }},
+      {"an uncertainty whose square is infinite",
+       [](CalibrationData& d) { d.readingUncertainty = 1e160; }},
+      {"an uncertainty near the largest double",
+       [](CalibrationData& d) { d.readingUncertainty = 1.7976931348623157e308; }},
+      {"a volume uncertainty near the largest double",
+       [](CalibrationData& d) { d.volumeUncertaintyAbs = 1.7976931348623157e308; }},
+      {"readings that span just over 30 mV",
+       [](CalibrationData& d) {
+         for (int i = 1; i <= d.pointCount; ++i) d.pointReading[i - 1] = 100.0;
+         d.pointReading[3] = 130.0000004;
+       }},
+  };
+  for (const ReadBackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    TwoCurveTask task;
+    CalibrationData& d = *task.data;
+    c.change(d);
+    const TaskMeaning before = meaningOf(d);
+    const ReadBack readBack = writeAndReadBack(task, folder.path());
+    closeTaskFile();
+    ASSERT_TRUE(readBack.written);
+    const std::string& cin = readBack.cin;
+    EXPECT_EQ(cin.find('*'), std::string::npos) << cin;
+    EXPECT_EQ(cin.find("NaN"), std::string::npos) << cin;
+    EXPECT_EQ(cin.find("Inf"), std::string::npos) << cin;
+    ASSERT_TRUE(readBack.read) << readBack.messages << cin;
+    const CalibrationData& back = calibrationData;
+    EXPECT_TRUE(meaningOf(back) == before) << cin;
+    EXPECT_EQ(back.readingUncertainty, d.readingUncertainty);
+    EXPECT_EQ(back.volumeUncertaintyAbs, d.volumeUncertaintyAbs);
+    EXPECT_EQ(back.paramValue[curveTA0Param(1) - 1], d.paramValue[curveTA0Param(1) - 1]);
+  }
+}

@@ -91,6 +91,7 @@ inline void setUpTask(int curves, int points) {
           closedFormReading(kTrue, startVolumeOf(k), v) + (j % 2 == 0 ? 0.05 : -0.05);
       d.pointCurve[i] = k;
       d.pointWeightE[i] = kReadingWeight;
+      d.pointWeight[i] = 1.0;  // w of the task file: kReadingWeight times UE^2
       d.pointWeightV[i] = kVolumeWeight;
       d.volumeFree[i] = 1;
       d.pointInputIndex[i] = i + 1;

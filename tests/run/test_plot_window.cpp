@@ -209,6 +209,7 @@ TEST(PlotWindow, points_the_task_file_omitted_are_passed_over) {
     setUpRun();
     CalibrationData& d = calibrationData;
     d.pointWeightE[c.omitted - 1] = 1e-6 / (kReadingUncertainty * kReadingUncertainty);
+    d.pointWeight[c.omitted - 1] = 1e-6;
     d.pointUsedFlag[c.omitted - 1] = '0';
     d.skipAtStart[0] = c.atStartBefore;
     fitQuietly();

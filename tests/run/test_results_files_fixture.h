@@ -117,6 +117,7 @@ struct TwoCurveTask {
       d.pointCurve[i - 1] = row.curve;
       d.pointWeightV[i - 1] = row.weightV;
       d.pointWeightE[i - 1] = row.weightE;
+      d.pointWeight[i - 1] = row.weightE * (d.readingUncertainty * d.readingUncertainty);
       d.volumeFree[i - 1] = 1;
       d.pointUsedFlag[i - 1] = row.used;
       d.pointInputIndex[i - 1] = row.inputIndex;

@@ -691,4 +691,50 @@ TEST(FreeFormatReader, AFailingFileIsReportedLikeAWrongValue) {
   EXPECT_EQ(value, 3.0);
   std::fclose(file);
 }
+
+// A line of 65536 characters is still read (its values, then a long comment); one character
+// more is no line of the program's files: a wrong value at that line, met without reading on, and
+// every later read or skip of that reader reports it too. Values, a quoted text that runs on and
+// a skip of lines all stop there.
+TEST(FreeFormatReader, ALineLongerThanAnyFileHoldsIsAWrongValue) {
+  const std::string longest = "1.5 2.5 " + std::string(65536 - 8, 'x');
+  struct LongLineCase {
+    const char* name;
+    std::string content;
+    const char* kinds;
+    int readStatus;  // of the first read, 0 when the line is long but allowed
+  };
+  const LongLineCase cases[] = {
+      {"the longest line", longest + "\n3.5\n", "RR", 0},
+      {"a comment one character too long", longest + "x\n3.5\n", "RR", 1},
+      {"a number that never ends", std::string(70000, '7'), "R", 1},
+      {"a quoted text that never ends", "'" + std::string(70000, 'a'), "T", 1},
+      {"zero bytes", std::string(70000, '\0'), "R", 1},
+  };
+  for (const LongLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::FILE* file = fileHolding(c.content);
+    ASSERT_NE(file, nullptr);
+    FreeFormatReader reader(file);
+    Targets targets(c.kinds);
+    EXPECT_EQ(signOf(reader.readValues(targets.list(), false)), c.readStatus);
+    double next = 0.0;
+    if (c.readStatus == 0) {
+      EXPECT_EQ(targets.shown(), (std::vector<std::string>{"1.5", "2.5"}));
+      EXPECT_EQ(reader.readValues({next}, false), 0);
+      EXPECT_EQ(next, 3.5);
+    } else {
+      EXPECT_GT(reader.readValues({next}, false), 0);
+      EXPECT_GT(reader.skipLines(1), 0);
+      EXPECT_EQ(next, 0.0);
+    }
+    std::fclose(file);
+  }
+  std::FILE* file = fileHolding("short\n" + std::string(70000, ' ') + "\nafter\n");
+  ASSERT_NE(file, nullptr);
+  FreeFormatReader reader(file);
+  EXPECT_GT(reader.skipLines(3), 0);
+  EXPECT_EQ(reader.linesPassed(), 1);  // the long line is the second
+  std::fclose(file);
+}
 }  // namespace
