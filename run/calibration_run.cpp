@@ -30,6 +30,13 @@ void finishOdrReport() {
   odrReport.commit();
 }
 
+// Drops a report that cannot be completed: the previous zelmor.odr stays.
+void dropOdrReport() {
+  odrBindUnit(kOdrReportUnit, nullptr);
+  runState.odrReportFile = nullptr;
+  odrReport.discard();
+}
+
 // zelmor.odr is created before the task file is read, so a task that fails there still leaves
 // an empty report. A report file that cannot be created is said so, and the fit runs without a
 // report.
@@ -112,7 +119,7 @@ void runCalibrationTask(const std::string& taskName, const std::string& tidFileN
       // Whatever the stage was writing is dropped, so each file is the earlier one or complete.
       writeNotEnoughMemoryMessage();
       dropModifiedTask();
-      odrReport.discard();
+      dropOdrReport();
       closeTaskFile();
     }
   }
