@@ -819,3 +819,232 @@ TEST(SamePageHpgl, a_task_name_with_an_umlaut_shows_the_letter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A symbol drawn on the page, as the dump's lines of one symbol give it: the middle of its box.
+struct PlacedSymbol {
+  double x = 0, y = 0;  // page units
+  std::uint32_t rgb = 0;
+};
+
+struct PlacedLine {
+  std::vector<std::pair<double, double>> points;
+  std::uint32_t rgb = 0;
+};
+
+double distanceToSegment(double x, double y, const std::pair<double, double>& a,
+                         const std::pair<double, double>& b) {
+  const double dx = b.first - a.first, dy = b.second - a.second;
+  const double length2 = dx * dx + dy * dy;
+  double t = length2 > 0 ? ((x - a.first) * dx + (y - a.second) * dy) / length2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(x - a.first - t * dx, y - a.second - t * dy);
+}
+
+std::vector<std::pair<double, double>> pointsOf(const std::string& list) {
+  static const std::regex point("(-?[0-9]+),(-?[0-9]+)");
+  std::vector<std::pair<double, double>> points;
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), point);
+       it != std::sregex_iterator(); ++it) {
+    points.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  }
+  return points;
+}
+
+// The main panel of a dumped page: its symbols in the order drawn (the lines and areas of one
+// symbol share the middle of their box), and every other line of the page (curves, grid, axes).
+struct MainPanel {
+  std::vector<PlacedSymbol> symbols;
+  std::vector<PlacedLine> lines;
+};
+
+MainPanel readMainPanel(const std::string& dump) {
+  MainPanel panel;
+  const std::regex drawn("^(line|polygon) rgb=([0-9a-f]{6})(.*) pts=(.*)$");
+  std::istringstream in(dump);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, drawn)) continue;
+    const auto rgb = static_cast<std::uint32_t>(std::stoul(m[2], nullptr, 16));
+    const std::string how = m[3];
+    const auto points = pointsOf(m[4]);
+    // The symbols: the panel's areas and its solid hairlines but the curves, which are dashed
+    // (initial) or three hairlines wide (fitted).
+    const bool symbol = how.find("clip=250,155,") != std::string::npos &&
+                        (m[1] == "polygon" || how.find(" hair=1 style=SOLID") != std::string::npos);
+    if (!symbol) {
+      if (m[1] == "line") panel.lines.push_back({points, rgb});
+      continue;
+    }
+    double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+    for (const auto& [x, y] : points) {
+      left = std::min(left, x), right = std::max(right, x);
+      bottom = std::min(bottom, y), top = std::max(top, y);
+    }
+    const PlacedSymbol middle{(left + right) / 2, (bottom + top) / 2, rgb};
+    if (panel.symbols.empty() || std::hypot(panel.symbols.back().x - middle.x,
+                                            panel.symbols.back().y - middle.y) > 1.5) {
+      panel.symbols.push_back(middle);
+    }
+  }
+  return panel;
+}
+
+// The pixels of a picture around a page point that show a colour (at least halfway from the
+// white paper to it), as offsets from the point on the pixel grid.
+using Mask = std::vector<std::vector<bool>>;
+
+Mask inkAround(const Image& image, double pageHeight, double x, double y, int reach,
+               std::uint32_t rgb) {
+  const int cx = static_cast<int>(std::lround(x)), cy = static_cast<int>(std::lround(pageHeight - y));
+  Mask mask(2 * reach + 1, std::vector<bool>(2 * reach + 1));
+  for (int dy = -reach; dy <= reach; ++dy) {
+    for (int dx = -reach; dx <= reach; ++dx) {
+      const double px = cx + dx + 0.5, py = cy + dy + 0.5;
+      mask[dy + reach][dx + reach] = closeness(image, px, py, rgb, 0xFFFFFF) >= 0.5;
+    }
+  }
+  return mask;
+}
+
+// How alike two masks are where `use` holds: the smaller of the two shares of each one's ink
+// that the other has within one pixel.
+double likeness(const Mask& a, const Mask& b, const Mask& use) {
+  const int n = static_cast<int>(a.size());
+  auto near = [&](const Mask& m, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < n && ny < n && m[ny][nx]) return true;
+      }
+    return false;
+  };
+  int inA = 0, aInB = 0, inB = 0, bInA = 0;
+  for (int y = 0; y < n; ++y) {
+    for (int x = 0; x < n; ++x) {
+      if (!use[y][x]) continue;
+      if (a[y][x]) ++inA, aInB += near(b, x, y);
+      if (b[y][x]) ++inB, bInA += near(a, x, y);
+    }
+  }
+  if (inA == 0 || inB == 0) return 0;
+  return std::min(double(aInB) / inA, double(bInA) / inB);
+}
+
+// The legend names the symbols of the points: drawn with the used-point symbol 14 (a square with
+// a dot) and the omitted-point symbol 15 (a circle) at the legend's size, each point the task
+// omits looks like the sample beside "omitted data" and not like the one beside "fitted data",
+// and each used point the other way round, in the PNG as ImageMagick reads it. The points are
+// found by the order in which the page draws them (the task file's order) and only those clear
+// of other symbols are compared, in their colour; pixels near their own curves are left out.
+TEST(SamePageLegend, the_legend_shows_the_symbols_of_the_omitted_and_the_fitted_points) {
+  std::string pattern = (fs::temp_directory_path() / "zelmor-legend-XXXXXX").string();
+  const fs::path dir = mkdtemp(pattern.data());
+  fs::create_directories(dir / "dump");
+  constexpr int kSize = 20;  // symbol size and legend height, page units (one pixel each)
+  {
+    std::istringstream example(readFile(fs::path(ZELMOR_EXAMPLES) / "zelmor.cfg"));
+    std::ofstream out(dir / "zelmor.cfg");
+    std::string line;
+    for (int number = 1; std::getline(example, line); ++number) {
+      if (number == 14) line = "14";
+      if (number == 15) line = "15";
+      if (number == 16 || number == 21) line = std::to_string(kSize);
+      if (number == 40) line = "2970 2099";
+      out << line << '\n';
+    }
+  }
+  // Every third measured point is omitted (a weight below 1e-5; a weight of 0 drops the line).
+  std::vector<bool> omitted;
+  {
+    std::istringstream task(readFile(fs::path(ZELMOR_EXAMPLES) / "calib_mv.tid"));
+    std::ofstream out(dir / "calib_mv.tid");
+    const std::regex point("^( +[0-9.]+ +-?[0-9.]+ +)([0-9.]+E[-+][0-9]+) *$");
+    std::string line;
+    while (std::getline(task, line)) {
+      std::smatch m;
+      if (std::regex_match(line, m, point)) {
+        const bool omit = omitted.size() % 3 == 1;
+        omitted.push_back(omit || std::stod(m[2]) < 1e-5);
+        if (omit) line = std::string(m[1]) + "1.00E-06";
+      }
+      out << line << '\n';
+    }
+  }
+  ASSERT_GT(omitted.size(), 100u);
+  std::ofstream(dir / "script.txt") << "type n\n";
+  const Command zelmort = run(dir, "env -u DISPLAY ZELMOR_KIT_DUMP=dump ZELMOR_KIT_SCRIPT=script.txt '"
+                                   ZELMORT_PATH "' calib_mv -x");
+  ASSERT_EQ(zelmort.status, 0) << zelmort.out;
+  fs::path dumpText;
+  for (const auto& entry : fs::directory_iterator(dir / "dump")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("-page-PNG-DISFIN.txt") != std::string::npos) dumpText = entry.path();
+  }
+  ASSERT_FALSE(dumpText.empty());
+  const DumpedPage page = readDump(dumpText);
+  const MainPanel panel = readMainPanel(readFile(dumpText));
+  ASSERT_EQ(panel.symbols.size(), omitted.size());
+  const Image picture = loadPicture(dir, "calib_mv.png");
+  ASSERT_EQ(picture.width, 2970);
+  ASSERT_EQ(picture.height, page.height);
+
+  // The legend's samples: the middle of a pattern four heights long, half a height before the
+  // text, half a height above its base line.
+  const DumpedText* omittedText = findText(page, "omitted data");
+  const DumpedText* fittedText = findText(page, "fitted data");
+  ASSERT_NE(omittedText, nullptr);
+  ASSERT_NE(fittedText, nullptr);
+  const int reach = kSize / 2 + 4;
+  auto sample = [&](const DumpedText& t) {
+    return inkAround(picture, page.height, t.x - 2.5 * kSize, t.y + 0.5 * kSize, reach, t.rgb);
+  };
+  const Mask omittedSample = sample(*omittedText), fittedSample = sample(*fittedText);
+
+  int compared[2] = {0, 0};
+  for (std::size_t i = 0; i < panel.symbols.size(); ++i) {
+    const PlacedSymbol& s = panel.symbols[i];
+    bool clear = true;
+    for (std::size_t j = 0; j < panel.symbols.size() && clear; ++j) {
+      // No other symbol reaches into the compared square.
+      clear = j == i || std::max(std::abs(panel.symbols[j].x - s.x),
+                                 std::abs(panel.symbols[j].y - s.y)) > reach + kSize / 2 + 2;
+    }
+    if (!clear) continue;
+    // Pixels near a line of the symbol's colour: its curves (the fitted one is three
+    // hairlines, 5.3 units, wide).
+    Mask use(2 * reach + 1, std::vector<bool>(2 * reach + 1, true));
+    for (const PlacedLine& placed : panel.lines) {
+      if (placed.rgb != s.rgb) continue;
+      const auto& curve = placed.points;
+      for (std::size_t k = 1; k < curve.size(); ++k) {
+        for (int dy = -reach; dy <= reach; ++dy) {
+          for (int dx = -reach; dx <= reach; ++dx) {
+            const double x = std::lround(s.x) + dx + 0.5, y = std::lround(s.y) - dy - 0.5;
+            if (distanceToSegment(x, y, curve[k - 1], curve[k]) < 5) use[dy + reach][dx + reach] = false;
+          }
+        }
+      }
+    }
+    const Mask point = inkAround(picture, page.height, s.x, s.y, reach, s.rgb);
+    const double asOmitted = likeness(point, omittedSample, use);
+    const double asFitted = likeness(point, fittedSample, use);
+    SCOPED_TRACE("point " + std::to_string(i + 1) + (omitted[i] ? " (omitted)" : " (used)") + " at " + std::to_string(s.x) + "," + std::to_string(s.y));
+    ++compared[omitted[i]];
+    if (omitted[i]) {
+      EXPECT_GT(asOmitted, 0.8);
+      EXPECT_GT(asOmitted, asFitted + 0.2);
+    } else {
+      EXPECT_GT(asFitted, 0.8);
+      EXPECT_GT(asFitted, asOmitted + 0.2);
+    }
+  }
+  std::printf("compared %d omitted and %d used points with the legend\n", compared[1], compared[0]);
+  EXPECT_GE(compared[1], 3);
+  EXPECT_GE(compared[0], 3);
+  fs::remove_all(dir);
+}
+
+}  // namespace
