@@ -76,23 +76,20 @@ void writeNotEnoughMemoryMessage() {
 }
 
 bool checkOutputName(const TaskTexts& texts) {
-  // A task name too long for its extensions would leave every file name cut to the length of the
+  // A task name too long for its extensions leaves every file name cut to the length of the
   // texts: the task would read and write files of other names than its own, and equal names would
-  // let one file overwrite another (the task file itself among them).
-  constexpr std::size_t kExtensionLength = 4;  // ".tid", ".cin", ".phv", ".res", ".crv"
-  const bool namesWhole = withoutTrailingBlanks(texts.taskName).size() + kExtensionLength <=
-                          static_cast<std::size_t>(kTaskTextLength);
+  // let one file overwrite another (the task file itself among them). Five names that keep five
+  // different extensions whole also differ.
   const std::string_view names[] = {
       withoutTrailingBlanks(texts.tidFileName), withoutTrailingBlanks(texts.cinFileName),
       withoutTrailingBlanks(texts.phvFileName), withoutTrailingBlanks(texts.resFileName),
       withoutTrailingBlanks(texts.crvFileName)};
-  bool allDiffer = namesWhole;
+  constexpr std::string_view kExtensions[] = {".tid", ".cin", ".phv", ".res", ".crv"};
+  bool namesWhole = true;
   for (std::size_t i = 0; i < std::size(names); ++i) {
-    for (std::size_t j = i + 1; j < std::size(names); ++j) {
-      if (names[i] == names[j]) allDiffer = false;
-    }
+    if (!names[i].ends_with(kExtensions[i])) namesWhole = false;
   }
-  if (allDiffer) return true;
+  if (namesWhole) return true;
   writeMessage({"The name of the original and modified input", " files cannot be the same!"});
   return false;
 }
@@ -108,20 +105,17 @@ void runCalibrationTask(const std::string& taskName, const std::string& tidFileN
                         const std::string& runMode, const std::string& crvFileName,
                         const std::string& resFileName, const std::string& phvFileName,
                         const std::string& cinFileName, const std::string& versionText) {
-  runState.task = TaskTexts{taskText(taskName),    taskText(tidFileName), taskText(runMode),
-                            taskText(crvFileName), taskText(resFileName), taskText(phvFileName),
-                            taskText(cinFileName), taskText(versionText)};
-
-  if (checkOutputName(runState.task)) {
-    try {
-      runStages();
-    } catch (const std::bad_alloc&) {
-      // Whatever the stage was writing is dropped, so each file is the earlier one or complete.
-      writeNotEnoughMemoryMessage();
-      dropModifiedTask();
-      dropOdrReport();
-      closeTaskFile();
-    }
+  try {
+    runState.task = TaskTexts{taskText(taskName),    taskText(tidFileName), taskText(runMode),
+                              taskText(crvFileName), taskText(resFileName), taskText(phvFileName),
+                              taskText(cinFileName), taskText(versionText)};
+    if (checkOutputName(runState.task)) runStages();
+  } catch (const std::bad_alloc&) {
+    // Whatever the stage was writing is dropped, so each file is the earlier one or complete.
+    writeNotEnoughMemoryMessage();
+    dropModifiedTask();
+    dropOdrReport();
+    closeTaskFile();
   }
   finishTask();
 }

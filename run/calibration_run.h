@@ -28,8 +28,9 @@ void runCalibrationTask(const std::string& taskName, const std::string& tidFileN
 void runCycles();
 
 // The name check: true when the names of the task file and of the four files the run writes
-// (each without its trailing blanks) are whole, the task name followed by the extension, and all
-// differ; otherwise writes the message and returns false.
+// (each without its trailing blanks) all end with their own extensions (".tid", ".cin", ".phv",
+// ".res", ".crv"), so none was cut and no two are the same; otherwise writes the message and
+// returns false.
 bool checkOutputName(const TaskTexts& texts);
 
 // The message of a run that cannot get the memory it needs: "There is not enough memory for the

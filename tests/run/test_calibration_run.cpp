@@ -227,12 +227,12 @@ TEST(CheckOutputName, all_five_file_names_must_differ) {
     bool differ;
   };
   // The names are cut to 256 characters: a 253-character task name keeps two letters of every
-  // extension, which still differ; 254 keeps one (".crv" and ".cin" both become ".c"), 255 only
-  // the dot and 256 nothing of the extension.
+  // extension, which still differ but name other files than the task's ("NAME.ti"); 254 keeps
+  // one (".crv" and ".cin" both become ".c"), 255 only the dot and 256 nothing of the extension.
   const Case cases[] = {
       {"task", true},
       {std::string(252, 'a'), true},
-      {std::string(253, 'a'), true},
+      {std::string(253, 'a'), false},
       {std::string(254, 'a'), false},
       {std::string(255, 'a'), false},
       {std::string(256, 'a'), false},
@@ -251,7 +251,8 @@ TEST(CheckOutputName, all_five_file_names_must_differ) {
     EXPECT_EQ(differ, c.differ);
     EXPECT_EQ(messages.size(), c.differ ? 0u : 1u);
   }
-  // Any two equal names fail, not only the task file and the modified task file.
+  // Any two equal names fail, not only the task file and the modified task file: one of them has
+  // lost its own extension.
   TaskTexts texts;
   texts.tidFileName = taskText("t.tid");
   texts.crvFileName = taskText("t.crv");
