@@ -380,7 +380,6 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
   int niter = 0;
   int lastKept = -1;  // kept columns of the latest factorisation; -1: none yet
   double lastRcond = 0.0;
-  bool lastTrialRefused = false;
   if (fit.r == 0.0) {
     info = 1;
   } else if (niter >= fit.maxit) {
@@ -446,7 +445,6 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
         info = 51000;
         break;
       }
-      lastTrialRefused = istop > 0;
       if (istop > 0) {
         // A refused point counts as a very poor step: the radius is cut hard.
         trial.rnew = fit.r / 0.075;
@@ -476,7 +474,10 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
         trial.rnew = savedRnew;
         trial.ratio = 0.5;
         fromSaved = true;
-        lastTrialRefused = false;
+        // The point taken was evaluated without refusal: whatever the model said of the trial
+        // just made no longer stands against the covariance or the result code.
+        fit.istop = 0;
+        fit.intAt(ip.istopi) = 0;
       }
       doubled = updateTrustRegion(trial, fit.r, fit.tau, fit.alpha);
       if (doubled) {
@@ -603,7 +604,7 @@ void DODRC(OdrModelFunction fcn, int n, int m, int np, int nq, double* beta, con
   fit.intAt(ip.iranki) = irank;
 
   if (info <= 9 || info == kFailure) {
-    if (lastTrialRefused && info <= 9) {
+    if (fit.istop > 0 && info <= 9) {
       info += 100;
     } else {
       if (fit.intAt(ip.msgbi) == 1 || fit.intAt(ip.msgdi) == 1) info += 1000;

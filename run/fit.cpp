@@ -88,9 +88,12 @@ static_assert([] {
 }());
 
 std::string_view unconvergedFitMessage(int info) {
-  // Below 10000 only the stopping reason counts; the warning digits (a questionable derivative,
-  // a refused last trial, rank deficiency) do not make a converged fit unconverged.
-  const int code = info < 10000 ? info % 10 : info;
+  // Below 10000 the stopping reason counts, and a refused last trial with a convergence (no
+  // standard deviations); the other warning digits (a questionable derivative, rank deficiency)
+  // do not make a converged fit unconverged.
+  const int reason = info % 10;
+  const bool refusedLastTrial = info / 100 % 10 == 1 && reason >= 1 && reason <= 3;
+  const int code = info >= 10000 ? info : (refusedLastTrial ? 100 : 0) + reason;
   for (const UnconvergedFitMessage& m : kUnconvergedFitMessages) {
     if (code >= m.firstInfo && code <= m.lastInfo) return m.text;
   }

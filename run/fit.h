@@ -38,8 +38,10 @@ static_assert(kOdrIntWorkLength == 21 + 2 * kParameterCount);
 
 // The message line for a fit that stopped without convergence, by DODRC's result code INFO.
 // Below 10000 the last digit of INFO is the stopping reason (1 to 3 convergence, 4 the iteration
-// limit) and the other digits are warnings; from 10000 on INFO names the error that stopped the
-// library, and its value is matched. The first entry that matches gives the line.
+// limit) and the other digits are warnings; one of them counts: 100 says that the model refused
+// the last trial point, and the library then computes no covariance matrix, so a convergence
+// with it is matched as 101 to 103. From 10000 on INFO names the error that stopped the library,
+// and its value is matched. The first entry that matches gives the line.
 struct UnconvergedFitMessage {
   int firstInfo;
   int lastInfo;
@@ -47,6 +49,7 @@ struct UnconvergedFitMessage {
 };
 inline constexpr UnconvergedFitMessage kUnconvergedFitMessages[] = {
     {4, 4, "The fit stopped without convergence: the iteration limit was reached."},
+    {101, 103, "The fit stopped without convergence: no covariance matrix could be computed."},
     {10000, 39999, "The fit stopped without convergence: the fitting library refused its input."},
     {40000, 49999, "The fit stopped without convergence: the derivative check failed."},
     {51000, 51999, "The fit stopped without convergence: the model refused a Jacobian evaluation."},

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -528,6 +529,152 @@ TEST(BatchRun, a_fit_that_stops_without_convergence_says_why_before_the_results)
   // The result files are written as after any fit.
   EXPECT_TRUE(fs::exists(folder.path() / "calib_mv.res"));
   EXPECT_TRUE(fs::exists(folder.path() / "calib_mv.crv"));
+}
+
+// The counts of the results file's goodness-of-fit block.
+struct FitCounts {
+  int iterations = -1, functionEvaluations = -1, jacobianEvaluations = -1, rankDeficiency = -1;
+};
+
+FitCounts readFitCounts(const fs::path& resFile) {
+  FitCounts counts;
+  for (const std::string& line : readLines(resFile)) {
+    const auto value = [&line](const char* label, int& into) {
+      const std::size_t at = line.find(label);
+      if (at != std::string::npos) into = std::stoi(line.substr(at + std::string(label).size()));
+    };
+    value("Number of iterations:", counts.iterations);
+    value("Number of function evaluations:", counts.functionEvaluations);
+    value("Number of Jacobian evaluations:", counts.jacobianEvaluations);
+    value("Rank deficiency:", counts.rankDeficiency);
+  }
+  return counts;
+}
+
+// A task file from an example with some of its lines replaced: line number (from 1) -> text.
+void writeVariant(const fs::path& file, const std::string& example,
+                  const std::map<int, std::string>& replaced) {
+  std::vector<std::string> lines = readLines(examplesFolder() / (example + ".tid"));
+  std::ofstream out(file);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto found = replaced.find(static_cast<int>(i + 1));
+    out << (found != replaced.end() ? found->second : lines[i]) << '\n';
+  }
+}
+
+// The Jacobian is evaluated once by the derivative check before the first iteration, once in
+// every iteration, and once at the solution for the standard deviations.
+void expectJacobianPerIterationCheckAndCovariance(const fs::path& resFile) {
+  const FitCounts counts = readFitCounts(resFile);
+  ASSERT_GT(counts.iterations, 0) << resFile;
+  EXPECT_EQ(counts.jacobianEvaluations, counts.iterations + 2) << resFile;
+  EXPECT_GT(counts.functionEvaluations, counts.iterations) << resFile;
+}
+
+TEST(BatchRun, the_examples_evaluate_the_jacobian_once_per_iteration_and_twice_besides) {
+  for (const char* task : {"calib_mv", "calib_ph"}) {
+    Folder folder;
+    ASSERT_EQ(runExample(folder.path(), task).exitStatus, 0) << task;
+    expectJacobianPerIterationCheckAndCovariance(folder.path() / (std::string(task) + ".res"));
+  }
+}
+
+// The commonest calibration: a strong-acid blank (0.01 M in 20 cm3, 0.1 M base to 1.6 cm3,
+// readings of an electrode with E0 400 mV and slope 59.16 to 0.01 mV), pKw held at 13.78, E0
+// and the slope fitted. From every start a chemist might guess the fit must reach the optimum
+// that the fitting library itself (scipy.odr) finds on the same data: E0 400.0016897, slope
+// 59.16062647, SD 0.00694035 and 0.00305102 (tests/run/blank_reference.py).
+TEST(BatchRun, a_blank_with_p_kw_held_reaches_the_fitting_library_optimum_from_every_start) {
+  const double readings[] = {281.68, 280.23, 278.72, 277.12, 275.44, 273.65, 271.76, 269.73, 267.55,
+                             265.19, 262.62, 259.79, 256.64, 253.09, 249.01, 244.20, 238.35};
+  struct Start {
+    double e0, slope;
+  };
+  for (const Start start :
+       {Start{380.0, 57.5}, Start{400.0, 59.16}, Start{420.0, 60.5}, Start{412.0, 58.1}}) {
+    SCOPED_TRACE(testing::Message() << "start E0 " << start.e0 << ", slope " << start.slope);
+    Folder folder;
+    {
+      std::ofstream out(folder.path() / "blank.tid");
+      char line[80];
+      out << "1.000E-01  / uncertainty of Em\n1.0E-03 1.0E-04  / uncertainty of Vm\n"
+          << " 1.378000E+01  0  / pKw\n";
+      std::snprintf(line, sizeof line, " %.6E  1  / E0\n %.6E  1  / ln10RTzF\n", start.e0,
+                    start.slope);
+      out << line
+          << " 0.000000E+00  0  / JH\n 0.000000E+00  0  / JOH\n 1.000000E-01  0  / C_base\n"
+             " 0.000000E+00  0  / C_CO3\n 1.000000E+01  0  / lgB1_CO3\n"
+             " 1.610000E+01  0  / lgB2_CO3\n 0  / number of given formation constants (<=9)\n"
+             " 0.000000E+00  / H:A ratio for curve 1\n 2.000000E+01  0  / V0_c1\n"
+             " 1.000000E-02  0  / +TH0_c1\n 0.000000E+00  0  / TA0_c1\n"
+             " 0.000000E+00  0  / Shft_c1\n";
+      for (int i = 0; i <= 16; ++i) {
+        std::snprintf(line, sizeof line, "    %.3f    %8.2f  1.00E+00\n", 0.1 * i, readings[i]);
+        out << line;
+      }
+    }
+    const Outcome outcome = runZelmort(folder.path(), "blank", "-");
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.find("without convergence"), std::string::npos) << outcome.out;
+    const std::map<std::string, ResultLine> table = readParameterTable(folder.path() / "blank.res");
+    const ResultLine& e0 = table.at("E0");
+    const ResultLine& slope = table.at("ln10RTzF");
+    EXPECT_NEAR(e0.value, 400.0016897, e0.stdDev);
+    EXPECT_NEAR(slope.value, 59.16062647, slope.stdDev);
+    EXPECT_NEAR(e0.stdDev, 0.00694035, 1e-3 * 0.00694035);
+    EXPECT_NEAR(slope.stdDev, 0.00305102, 1e-3 * 0.00305102);
+    expectJacobianPerIterationCheckAndCovariance(folder.path() / "blank.res");
+  }
+}
+
+// Two slips a chemist makes in calib_ph.tid: m typed as +1, and a volume of 1.550 typed as
+// 11.550. The fit wanders through points the model refuses; once it has settled, the standard
+// deviations are those of the point it accepted (the Jacobian evaluated there once more), not
+// zeros left by a refused trial it stepped back from.
+TEST(BatchRun, slips_in_a_task_keep_the_standard_deviations_of_the_accepted_point) {
+  const std::map<int, std::string> slips[] = {
+      {{5, " 1.000000E+00  1  / m"}},
+      {{137, "   11.550       4.184  1.00E+00"}},
+  };
+  for (const auto& slip : slips) {
+    SCOPED_TRACE(slip.begin()->second);
+    Folder folder;
+    writeVariant(folder.path() / "slip.tid", "calib_ph", slip);
+    const Outcome outcome = runZelmort(folder.path(), "slip", "-");
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.find("without convergence"), std::string::npos) << outcome.out;
+    // Only a parameter dropped for rank deficiency (here the carbonate, fitted to nearly 0 in
+    // the second slip) is left without a standard deviation.
+    int withoutDeviation = 0;
+    for (const auto& [name, result] : readParameterTable(folder.path() / "slip.res")) {
+      if (result.fitted && result.stdDev == 0.0) ++withoutDeviation;
+    }
+    EXPECT_EQ(withoutDeviation, readFitCounts(folder.path() / "slip.res").rankDeficiency);
+    expectJacobianPerIterationCheckAndCovariance(folder.path() / "slip.res");
+  }
+}
+
+// A volume of 1.749 typed as 11.749: the last trial point is refused and the fit stops on its
+// parameter test right after it, where the fitting library computes no covariance matrix.
+TEST(BatchRun, a_fit_that_ends_on_a_refused_trial_says_that_it_has_no_covariance_matrix) {
+  Folder folder;
+  writeVariant(folder.path() / "slip.tid", "calib_ph", {{141, "   11.749       4.378  1.00E+00"}});
+  const Outcome outcome = runZelmort(folder.path(), "slip", "-");
+  ASSERT_EQ(outcome.exitStatus, 0) << outcome.err;
+  EXPECT_EQ(stagesAfterBanner(outcome.out),
+            (std::vector<std::string>{
+                ": Reading data ...", ": Starting the computation ...",
+                " The fit stopped without convergence: no covariance matrix could be computed.",
+                ": Writing the results ...", ": Task has been finished."}))
+      << outcome.out;
+  for (const auto& [name, result] : readParameterTable(folder.path() / "slip.res")) {
+    if (result.fitted) {
+      EXPECT_EQ(result.stdDev, 0.0) << name;
+    }
+  }
+  // No Jacobian at the solution.
+  const FitCounts counts = readFitCounts(folder.path() / "slip.res");
+  EXPECT_EQ(counts.jacobianEvaluations, counts.iterations + 1);
 }
 
 TEST(BatchRun, a_result_file_that_cannot_be_created_ends_the_task_with_a_message) {

@@ -137,7 +137,8 @@ TEST(Fit, results_are_found_where_the_library_left_them) {
   EXPECT_EQ(fitResults.rankDeficiency, 0);
   EXPECT_GE(fitResults.iterationCount, 1);
   EXPECT_GE(fitResults.functionEvaluationCount, fitResults.iterationCount);
-  EXPECT_GE(fitResults.jacobianEvaluationCount, 1);
+  // One Jacobian for the derivative check, one per iteration and one for the covariance.
+  EXPECT_EQ(fitResults.jacobianEvaluationCount, fitResults.iterationCount + 2);
 }
 
 TEST(Fit, a_second_fit_starts_from_the_fitted_values) {
@@ -182,14 +183,18 @@ TEST(Fit, only_a_fit_that_did_not_converge_has_a_message) {
     std::string_view ending;  // of the message line; empty: no line
   };
   const Case cases[] = {
-      // Convergence, whatever the warnings: a questionable derivative (1000), a refused last
-      // trial (100), rank deficiency (10, 20).
+      // Convergence, whatever the warnings: a questionable derivative (1000), rank deficiency
+      // (10, 20).
       {1, ""},
       {2, ""},
       {3, ""},
       {1001, ""},
-      {1112, ""},
-      {123, ""},
+      {1012, ""},
+      {1023, ""},
+      // Convergence with the last trial point refused: no covariance matrix.
+      {101, "no covariance matrix could be computed."},
+      {102, "no covariance matrix could be computed."},
+      {103, "no covariance matrix could be computed."},
       // The iteration limit, with or without warnings.
       {4, "the iteration limit was reached."},
       {1014, "the iteration limit was reached."},
