@@ -263,6 +263,59 @@ TEST(TitrationModel, ParameterJacobianMatchesCentralDifferencesOfF) {
   }
 }
 
+// The junction columns against central differences of predictReading, each point on its own.
+// The reading is linear in JH and JOH, so their central differences are exact but for the
+// rounding of the readings (1e-13 here over a step of 1), and the analytic columns must agree to
+// that: a wrong sign or a wrong power of h, which changes a column by its own size (1e-4 to
+// 1e-2 at these points), fails by nine orders of magnitude. The exponents' columns are forward
+// differences of relative step 1e-9 and carry the readings' rounding over that step.
+TEST(TitrationModel, JunctionColumnsMatchCentralDifferencesOfPredictReading) {
+  TaskSetup task;
+  task.pKw = 13.78;
+  task.jh = 180.0;
+  task.joh = -95.0;
+  task.acidLgBeta = {4.76};
+  // A strong acid through its equivalence at 2 cm3 (closed form) and a weak acid with strong
+  // acid (bisection), both into the alkaline region where the JOH term is some mV.
+  task.curves = {CurveSetup{20.0, 0.01, 0.0, 0.0, 0.0, {0.5, 1.5, 2.5, 3.5}},
+                 CurveSetup{20.0, 0.002, 0.008, 0.4, 0.0, {0.5, 1.5, 2.6, 3.5}}};
+  loadTask(task);
+  CalibrationData& d = calibrationData;
+  d.paramValue[kParamXJH - 1] = 0.9;
+  d.paramValue[kParamYJOH - 1] = 1.1;
+  const int junction[] = {kParamJH, kParamXJH, kParamJOH, kParamYJOH};
+  for (int j : junction) d.paramFitted[j - 1] = 1;
+  const int n = d.pointCount;
+  const Call call = callModel(110);
+  ASSERT_EQ(call.istop, 0);
+  // predictReading works on the model's copy of the parameters, which the call has filled.
+  auto readingWith = [&d](int j, double value, int i) {
+    const double kept = d.modelParam[j - 1];
+    d.modelParam[j - 1] = value;
+    const double reading = predictReading(d.pointVolume[i], d.pointCurve[i], i + 1);
+    d.modelParam[j - 1] = kept;
+    return reading;
+  };
+  for (int j : junction) {
+    const double p = d.paramValue[j - 1];
+    const bool linear = j == kParamJH || j == kParamJOH;
+    const double step = linear ? 1.0 : 1e-4;
+    for (int i = 0; i < n; ++i) {
+      const double f0 = readingWith(j, p, i);
+      const double central =
+          (readingWith(j, p + step, i) - readingWith(j, p - step, i)) / (2 * step);
+      const double column = call.fjacb[i + (j - 1) * n];
+      const double tolerance =
+          linear ? 1e-12 + 1e-9 * std::fabs(central)
+                 : 4.0 * DBL_EPSILON * std::fabs(f0) / (1e-9 * p) + 1e-6 * std::fabs(central);
+      EXPECT_NEAR(column, central, tolerance) << "parameter " << j << " point " << i + 1;
+      if (j == kParamJOH && d.pointLgH[i] < -10.0) {
+        EXPECT_GT(std::fabs(central), 1e-4) << "point " << i + 1;  // the term is felt
+      }
+    }
+  }
+}
+
 TEST(TitrationModel, VolumeJacobianMatchesCentralDifferencesOfF) {
   loadTask(twoCurveTask());
   CalibrationData& d = calibrationData;
