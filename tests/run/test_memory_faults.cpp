@@ -25,7 +25,8 @@ long allocationsBeforeFailure = -1;
 
 }  // namespace
 
-// The library's operator delete frees what malloc gave, so only new is replaced.
+// new and delete are replaced together, so that what malloc gives free takes back (a sanitizer
+// checks that they match).
 void* operator new(std::size_t size) {
   if (armed) {
     ++allocationsCounted;
@@ -35,6 +36,22 @@ void* operator new(std::size_t size) {
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC sees free() behind a pointer from operator new, not that this operator new is malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
