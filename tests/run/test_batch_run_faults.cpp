@@ -234,9 +234,9 @@ struct DiskCase {
 // A file-size limit fails exactly the files above it, in the order the run finishes them, with
 // SIGXFSZ at the default that would end the process at the first write beyond the limit. The
 // limit lies just above the largest file to be written (at least 1000 bytes, room for the
-// messages); the files of the example (t.phv 433 bytes, t.res 2339, t.cin 9086, t.crv 30197,
-// zelmor.odr 52858; with 1200 more readings to convert t.cin 39086, t.phv 56833 and
-// zelmor.odr 67925) put each failing file above it.
+// messages); the files of the example (t.phv 433 bytes, t.res 2332, t.cin 9086, t.crv 30197,
+// zelmor.odr 72947; with 1200 more readings to convert t.cin 39086 and t.phv 56833, the fit and
+// its report unchanged) put each failing file above it.
 TEST(BatchRunFaults, a_full_disk_leaves_each_result_file_earlier_or_complete_and_names_it) {
   const DiskCase cases[] = {
       {"the modified task file", false, {"t.cin", "zelmor.odr"}, {}},
