@@ -8,20 +8,24 @@
 #include "kit/symbols.h"
 
 namespace kit {
-namespace {
 
-// The symbol CURVE marks points with when INCMRK asks for symbols.
-constexpr int kCurveMarker = 0;
-
-void recordSymbol(int number, Point centre, double size, const std::optional<ClipRect>& clip) {
+void recordSymbol(int number, Point centre, double size, Rgb color,
+                  const std::optional<ClipRect>& clip) {
   if (number < 0 || number >= kSymbolCount) {
     warn("symbol " + std::to_string(number) + " does not exist, nothing drawn");
     return;
   }
-  for (Primitive& p : symbolShapes(number, centre, size, currentColor(), clip)) {
-    record(std::move(p));
-  }
+  Page& page = state().page;
+  SymbolPlacement placement{page.primitives.size(), 0, number, size, centre};
+  for (Primitive& p : symbolShapes(number, centre, size, color, clip)) record(std::move(p));
+  placement.count = page.primitives.size() - placement.first;
+  if (placement.count > 0) page.symbols.push_back(placement);
 }
+
+namespace {
+
+// The symbol CURVE marks points with when INCMRK asks for symbols.
+constexpr int kCurveMarker = 0;
 
 }  // namespace
 }  // namespace kit
@@ -66,7 +70,8 @@ void CURVE(const double* x, const double* y, int count) {
   if (increment != 0) {
     std::size_t every = increment < 0 ? 1 : static_cast<std::size_t>(increment);
     for (std::size_t i = 0; i < points.size(); i += every) {
-      kit::recordSymbol(kit::kCurveMarker, points[i], plot.symbolSize, system.clip());
+      kit::recordSymbol(kit::kCurveMarker, points[i], plot.symbolSize, kit::currentColor(),
+                        system.clip());
     }
   }
 }
@@ -75,10 +80,12 @@ void RLSYMB(int symbol, double x, double y) {
   kit::KitState& kit = state();
   const kit::AxisSystem& system = kit.axisSystem;
   if (kit.level < 2 || !system.active || !std::isfinite(x) || !std::isfinite(y)) return;
-  kit::recordSymbol(symbol, {system.mapX(x), system.mapY(y)}, kit.plot.symbolSize, system.clip());
+  kit::recordSymbol(symbol, {system.mapX(x), system.mapY(y)}, kit.plot.symbolSize,
+                    kit::currentColor(), system.clip());
 }
 
 void SYMBOL(int symbol, int x, int y) {
   if (state().level == 0) return;
-  kit::recordSymbol(symbol, kit::pagePoint(x, y), state().plot.symbolSize, std::nullopt);
+  kit::recordSymbol(symbol, kit::pagePoint(x, y), state().plot.symbolSize, kit::currentColor(),
+                    std::nullopt);
 }

@@ -97,6 +97,18 @@ inline double strokeWidth(const Polyline& line) {
 
 using Primitive = std::variant<Fill, Polyline, Polygon, TextRun>;
 
+// One symbol on the page: the primitives [first, first + count) draw symbol `number`, `size`
+// page units wide, centred on `centre`, all in one colour and clip. Two placements of the same
+// symbol, size and colour differ only by where they stand, so the formats that can define a
+// shape once and place it again (PostScript, EPS, PDF, SVG, Java) write each such symbol once.
+struct SymbolPlacement {
+  std::size_t first = 0;
+  std::size_t count = 0;
+  int number = 0;
+  double size = 0;
+  Point centre;
+};
+
 // A page as recorded between DISINI (or ERASE) and DISFIN.
 struct Page {
   int width = 2970;  // page units
@@ -104,6 +116,7 @@ struct Page {
   std::string device = "CONS";  // METAFL keyword, upper case, trailing blanks removed
   Rgb background{255, 255, 255};
   std::vector<Primitive> primitives;
+  std::vector<SymbolPlacement> symbols;  // in the order of their primitives
 };
 
 // What a file device needs besides the page itself, as the program set it before DISINI.

@@ -16,6 +16,11 @@ enum class Justify { Left, Center, Right };
 // Appends a primitive to the page (and draws it on the screen when the page is the screen's).
 void record(Primitive primitive);
 
+// Records symbol `number` (0 to 23, else a warning and nothing) centred on `centre`, and notes
+// its placement on the page.
+void recordSymbol(int number, Point centre, double size, Rgb color,
+                  const std::optional<ClipRect>& clip);
+
 // The current colour (SETCLR) resolved to RGB.
 Rgb currentColor();
 Rgb colorOf(int color);

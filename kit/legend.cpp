@@ -5,7 +5,6 @@
 #include "kit/dislin.h"
 #include "kit/draw.h"
 #include "kit/keyword.h"
-#include "kit/symbols.h"
 
 namespace kit {
 
@@ -153,10 +152,7 @@ void LEGEND(const std::string& buffer, int corner) {
       kit::record(std::move(stroke));
     }
     if (line.symbol >= 0) {
-      for (kit::Primitive& p : kit::symbolShapes(line.symbol, {block.x + pattern / 2, middle},
-                                                 height, color, std::nullopt)) {
-        kit::record(std::move(p));
-      }
+      kit::recordSymbol(line.symbol, {block.x + pattern / 2, middle}, height, color, std::nullopt);
     }
     if (line.pattern == 16) {
       double half = 0.3 * height;

@@ -86,6 +86,7 @@ bool encodeVectorPage(const Page& page, const DeviceSettings& settings, VectorFo
   cairo_surface_t* surface = nullptr;
   RenderOptions options;
   options.scale = kPointsPerPageUnit;
+  options.reuseSymbols = format != VectorFormat::Pdf;
   double offsetX = 0, offsetY = 0, fit = 1;
   switch (format) {
     case VectorFormat::PostScript: {

@@ -298,6 +298,7 @@ void ERASE() {
   kit::KitState& kit = state();
   if (kit.level == 0) return;
   kit.page.primitives.clear();
+  kit.page.symbols.clear();
   kit.pageColor = kit.page.background;
   if (kit::isScreen(kit.page.device)) kit::screenClear(kit.page);
   bool darkDevice = kit::isScreen(kit.page.device) || kit::isRaster(kit.page.device);
