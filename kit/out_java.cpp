@@ -1,6 +1,9 @@
 #include "kit/out_java.h"
 
 #include <cstdio>
+#include <map>
+#include <tuple>
+#include <type_traits>
 #include <variant>
 
 #include "kit/out_geometry.h"
@@ -21,11 +24,15 @@ namespace {
 //   F                     the whole page filled
 //   T size angle x y advance n text   text on its base line, n UTF-16 characters, stretched
 //                         to the advance that the kit's own font gives it
+//   Y id n body           a symbol's shape: the n characters of commands that follow, with
+//                         coordinates from the symbol's point; kept, not drawn
+//   M id x y              symbol `id` drawn with its point at x y
 constexpr const char* kProgramHead = R"(import java.awt.*;
 import java.awt.event.*;
 import java.awt.geom.*;
 import java.awt.image.BufferedImage;
 import java.io.File;
+import java.util.HashMap;
 
 /** A plot page redrawn with java.awt. Run it to see the page, or with -png FILE [WIDTH]. */
 public class ZelmorPlot extends Canvas {
@@ -47,6 +54,11 @@ constexpr const char* kProgramTail = R"(
   static final class Replay {
     private final String commands;
     private int position;
+    private final HashMap<Integer, int[]> shapes = new HashMap<>();
+    private Shape pageClip;
+    private Stroke stroke;
+    private final float hairline = (float) HAIRLINE;
+    private final Font sans = new Font("SansSerif", Font.PLAIN, 1);
 
     Replay(String commands) {
       this.commands = commands;
@@ -82,13 +94,16 @@ constexpr const char* kProgramTail = R"(
       g.setRenderingHint(RenderingHints.KEY_FRACTIONALMETRICS,
           RenderingHints.VALUE_FRACTIONALMETRICS_ON);
       g.scale(scale, scale);
-      Shape pageClip = g.getClip();
-      float hairline = (float) HAIRLINE;
-      Stroke stroke = new BasicStroke(hairline);
-      Font sans = new Font("SansSerif", Font.PLAIN, 1);
+      pageClip = g.getClip();
+      stroke = new BasicStroke(hairline);
+      run(g, commands.length());
+    }
+
+    /** Draws the commands up to `end`. */
+    private void run(Graphics2D g, int end) {
       while (true) {
         skipBlanks();
-        if (position >= commands.length()) break;
+        if (position >= end) break;
         char op = commands.charAt(position++);
         switch (op) {
           case 'C':
@@ -125,6 +140,29 @@ constexpr const char* kProgramTail = R"(
           case 'F':
             g.fill(new Rectangle2D.Double(0, 0, PAGE_WIDTH, PAGE_HEIGHT));
             break;
+          case 'Y': {
+            int id = (int) number();
+            int n = (int) number();
+            position++;
+            shapes.put(id, new int[] {position, position + n});
+            position += n;
+            break;
+          }
+          case 'M': {
+            int[] body = shapes.get((int) number());
+            double x = number();
+            double y = number();
+            int back = position;
+            AffineTransform saved = g.getTransform();
+            Shape clip = g.getClip();
+            g.translate(x, y);
+            position = body[0];
+            run(g, body[1]);
+            position = back;
+            g.setTransform(saved);
+            g.setClip(clip);
+            break;
+          }
           case 'T': {
             float size = (float) number();
             double angle = number();
@@ -188,11 +226,21 @@ constexpr const char* kProgramTail = R"(
 
 class JavaWriter {
  public:
-  explicit JavaWriter(const Page& page) : page_(page) {}
+  // Coordinates are written from `origin`, y running down: the page's upper left corner for the
+  // page, a symbol's point for its shape.
+  JavaWriter(const Page& page, Point origin) : page_(page), origin_(origin) {}
+  explicit JavaWriter(const Page& page) : JavaWriter(page, Point{0, double(page.height)}) {}
 
   std::string write() {
-    for (const Primitive& primitive : page_.primitives) {
-      std::visit([this](const auto& p) { emit(p); }, primitive);
+    std::size_t next = 0;  // the next placement of a symbol
+    for (std::size_t i = 0; i < page_.primitives.size(); ++i) {
+      while (next < page_.symbols.size() && page_.symbols[next].first < i) ++next;
+      if (next < page_.symbols.size() && page_.symbols[next].first == i) {
+        place(page_.symbols[next]);
+        i += page_.symbols[next].count - 1;
+        continue;
+      }
+      std::visit([this](const auto& p) { emit(p); }, page_.primitives[i]);
     }
     std::string out = kProgramHead;
     out += "  static final int PAGE_WIDTH = " + std::to_string(page_.width) + ";\n";
@@ -233,6 +281,44 @@ class JavaWriter {
     return end;
   }
 
+  // A symbol: its shape written once, at its first placement, and drawn from the table of shapes
+  // at every placement.
+  void place(const SymbolPlacement& placement) {
+    const Primitive& firstPart = page_.primitives[placement.first];
+    const auto* line = std::get_if<Polyline>(&firstPart);
+    const auto* area = std::get_if<Polygon>(&firstPart);
+    const Rgb c = line ? line->color : area->fill;
+    const std::optional<ClipRect>& where = line ? line->clip : area->clip;
+    const auto key = std::make_tuple(placement.number, placement.size, (c.r << 16) | (c.g << 8) | c.b);
+    auto found = shapes_.find(key);
+    if (found == shapes_.end()) {
+      JavaWriter shape(page_, placement.centre);
+      for (std::size_t i = placement.first; i < placement.first + placement.count; ++i) {
+        std::visit(
+            [&](auto part) {
+              if constexpr (!std::is_same_v<decltype(part), Fill> &&
+                            !std::is_same_v<decltype(part), TextRun>) {
+                part.clip.reset();  // the placement is clipped where it is drawn
+              }
+              shape.emit(part);
+            },
+            page_.primitives[i]);
+      }
+      found = shapes_.emplace(key, static_cast<int>(shapes_.size())).first;
+      data_ += "Y " + std::to_string(found->second) + " " + std::to_string(shape.data_.size()) +
+               " " + shape.data_;
+    }
+    clip(where);
+    data_ += "M " + std::to_string(found->second) + " " + x(placement.centre.x) + " " +
+             y(placement.centre.y) + " ";
+    // The shape set its own colour and stroke.
+    color_.clear();
+    stroke_.clear();
+  }
+
+  std::string x(double pageX) const { return number(pageX - origin_.x); }
+  std::string y(double pageY) const { return number(origin_.y - pageY); }
+
   void color(const Rgb& c) {
     const std::string command =
         "C " + std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b) + " ";
@@ -243,8 +329,8 @@ class JavaWriter {
   void clip(const std::optional<ClipRect>& rect) {
     std::string command = "U ";
     if (rect) {
-      command = "K " + number(rect->x) + " " + number(page_.height - rect->y - rect->height) + " " +
-                number(rect->width) + " " + number(rect->height) + " ";
+      command = "K " + x(rect->x) + " " + y(rect->y + rect->height) + " " + number(rect->width) +
+                " " + number(rect->height) + " ";
     }
     if (command != clip_) data_ += command;
     clip_ = command;
@@ -253,7 +339,7 @@ class JavaWriter {
   void points(char op, const std::vector<Point>& pts) {
     data_ += op;
     data_ += " " + std::to_string(pts.size());
-    for (const Point& p : pts) data_ += " " + number(p.x) + " " + number(page_.height - p.y);
+    for (const Point& p : pts) data_ += " " + x(p.x) + " " + y(p.y);
     data_ += " ";
   }
 
@@ -320,17 +406,19 @@ class JavaWriter {
         unit(c);
       }
     }
-    data_ += "T " + number(run.size) + " " + number(run.angle) + " " + number(run.origin.x) + " " +
-             number(page_.height - run.origin.y) + " " +
+    data_ += "T " + number(run.size) + " " + number(run.angle) + " " + x(run.origin.x) + " " +
+             y(run.origin.y) + " " +
              number(textAdvance(run.text, run.font, run.size)) + " " + std::to_string(units) + " " +
              text + " ";
   }
 
   const Page& page_;
+  Point origin_;
   std::string data_;
   std::string color_;
   std::string clip_ = "U ";
   std::string stroke_;
+  std::map<std::tuple<int, double, std::uint32_t>, int> shapes_;  // number, size, colour: id
 };
 
 }  // namespace
