@@ -213,8 +213,11 @@ Page makeLargePage(int curves, int points) {
         }
         curve.clip = box;
         if (l == 0) {
-          for (const Point& p : curve.points)
+          // Each dot is noted as a placement of one symbol, as the kit's symbol routines do.
+          for (const Point& p : curve.points) {
+            page.symbols.push_back({page.primitives.size(), 1, 21, 12, p});
             page.primitives.emplace_back(dot(p.x, p.y, 12, color));
+          }
         }
         page.primitives.emplace_back(std::move(curve));
       }

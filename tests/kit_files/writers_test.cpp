@@ -19,6 +19,7 @@
 #include "kit/out_hpgl.h"
 #include "kit/out_java.h"
 #include "kit/out_raster.h"
+#include "kit/out_vector.h"
 #include "kit/out_wmf.h"
 #include "plot_readers.h"
 #include "test_page.h"
@@ -554,6 +555,35 @@ TEST(JavaWriter, keeps_every_string_constant_below_javas_limit) {
   EXPECT_EQ(std::distance(std::sregex_iterator(joined.begin(), joined.end(), curve),
                           std::sregex_iterator()),
             40);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+// The large page's 29,970 dots in three panels, ten shapes (one colour a curve): each shape is
+// written once and placed at every dot, in the formats that can place a shape again.
+TEST(SymbolReuse, a_symbol_is_written_once_and_placed_at_every_point) {
+  const kit::Page page = zelmor_test::makeLargePage(10, 999);
+  ASSERT_EQ(page.symbols.size(), 29970u);
+  const std::string java = kit::encodeJava(page);
+  std::string joined;
+  for (const std::string& literal : javaDataLiterals(java)) joined += literal;
+  EXPECT_EQ(occurrences(joined, "Y "), 10u);
+  EXPECT_EQ(occurrences(joined, "M "), 29970u);
+
+  kit::DeviceSettings settings;
+  std::string bytes, problem;
+  ASSERT_TRUE(kit::encodeVectorPage(page, settings, kit::VectorFormat::Svg, bytes, problem))
+      << problem;
+  EXPECT_EQ(occurrences(bytes, "<use xlink:href=\"#surface"), 29970u);
+  ASSERT_TRUE(kit::encodeVectorPage(page, settings, kit::VectorFormat::PostScript, bytes, problem))
+      << problem;
+  EXPECT_EQ(occurrences(bytes, "/Form findresource execform"), 29970u);
+  EXPECT_LE(occurrences(bytes, "/Form defineresource"), 10u);
 }
 
 // ---------------------------------------------------------------------------------------------
