@@ -7,19 +7,9 @@
 # Without a path it builds zelmort in build-bench/ (Release).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
-zelmort=${1:-}
 reps=${2:-3}
-
-if [ -z "$zelmort" ]; then
-  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZELMOR_TESTS=OFF >/dev/null
-  if ! cmake --build build-bench -j 3 --target zelmort >build-bench/build.log 2>&1; then
-    tail -n 30 build-bench/build.log
-    exit 1
-  fi
-  zelmort=$root/$(find build-bench -type f -name zelmort -perm -u+x | head -n 1)
-fi
-zelmort=$(readlink -f "$zelmort")
+# shellcheck source=zelmort_for_bench.sh
+source bench/run/zelmort_for_bench.sh "${1:-}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
