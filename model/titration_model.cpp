@@ -135,7 +135,10 @@ struct LaneTypes<4> {
   using Group = double __attribute__((vector_size(4 * sizeof(double))));
   using Mask = long long __attribute__((vector_size(4 * sizeof(double))));
 };
-constexpr int kLanes = 8;
+// Each pass of a lane waits for the previous one (its bracket), and a pass is a chain of
+// dependent multiplications and two divisions: sixteen lanes, four vectors of four, keep the
+// arithmetic units busy through that chain. More lanes spill the per-lane state to memory.
+constexpr int kLanes = 16;
 
 // target = mask ? value : target, lane by lane. Vectors pass by reference: a wide vector handed
 // over in registers would depend on the instruction set the caller was built for.
