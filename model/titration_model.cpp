@@ -161,6 +161,7 @@ template <int lanesPerVector>
   // beta_j and j*beta_j of the Horner sums, the products formed once per balance.
   LanePair beta[kMaxProtonationSteps][kPairs], stepBeta[kMaxProtonationSteps][kPairs];
   int owner[kLanes];
+  LanePairMask busyLane[kPairs];  // all ones where the lane holds a balance
   int next = 0;
   int busy = 0;
 
@@ -194,10 +195,12 @@ template <int lanesPerVector>
       lo[p][e] = 0.0;
       gLo[p][e] = -b.kw;
       hi[p][e] = b.totalProtons > 0.0 ? b.totalProtons + std::sqrt(b.kw) : std::sqrt(b.kw);
+      busyLane[p][e] = -1;
       ++busy;
       return;
     }
     owner[l] = -1;
+    busyLane[p][e] = 0;
     tht[p][e] = ta[p][e] = tc[p][e] = kw[p][e] = b1[p][e] = b2[p][e] = twoB2[p][e] = 0.0;
     for (int j = 0; j < stepCount; ++j) beta[j][p][e] = stepBeta[j][p][e] = 0.0;
     lo[p][e] = gLo[p][e] = 0.0;
@@ -208,7 +211,9 @@ template <int lanesPerVector>
   while (busy > 0) {
     LanePair mid[kPairs];
     LanePairMask finished[kPairs];
-    LanePairMask anyFinished{};
+    LanePairMask settled[kPairs];
+    LanePairMask undecided[kPairs];
+    LanePairMask anyFinishedOrUndecided{};
     for (int p = 0; p < kPairs; ++p) {
       mid[p] = (lo[p] + hi[p]) * 0.5;
       // nA: mean protons per weak-acid anion, in the Horner form of protonationDegree.
@@ -244,20 +249,21 @@ template <int lanesPerVector>
       const LanePair width = hi[p] - lo[p];
       const LanePairMask goesOn = width > kSurelyWider * hi[p];
       const LanePairMask stops = width < kSurelyNarrower * hi[p];
-      const LanePairMask decided = (hi[p] >= kSafeBracketEnd) & (goesOn | stops);
-      bool allDecided = true;
-      for (int e = 0; e < lanesPerVector; ++e) allDecided = allDecided && decided[e];
-      if (allDecided) {
-        finished[p] = stuck | onRoot | stops;
-      } else {
-        finished[p] = stuck | onRoot | ~(width / hi[p] > kBracketTolerance);
-      }
-      anyFinished |= finished[p];
+      settled[p] = stuck | onRoot;
+      undecided[p] = ~((hi[p] >= kSafeBracketEnd) & (goesOn | stops));
+      finished[p] = settled[p] | stops;
+      anyFinishedOrUndecided |= (finished[p] | undecided[p]) & busyLane[p];
     }
-    // Most passes end no search: the lanes are looked at only when one did.
+    // Most passes end no search and need no division: the lanes are looked at only when one
+    // did or does. A lane decided without it would take the same decision from the division.
     long long any = 0;
-    for (int e = 0; e < lanesPerVector; ++e) any |= anyFinished[e];
+    for (int e = 0; e < lanesPerVector; ++e) any |= anyFinishedOrUndecided[e];
     if (any == 0) continue;
+    for (int p = 0; p < kPairs; ++p) {
+      const LanePair width = hi[p] - lo[p];
+      const LanePairMask wide = width / hi[p] > kBracketTolerance;
+      replaceWhere(finished[p], undecided[p], settled[p] | ~wide);
+    }
     for (int l = 0; l < kLanes; ++l) {
       if (!finished[l / lanesPerVector][l % lanesPerVector] || owner[l] < 0) continue;
       balances[owner[l]].h = mid[l / lanesPerVector][l % lanesPerVector];
