@@ -1,8 +1,13 @@
 // The cycles of a task and its fit through ODRPACK's DODRC.
 #include "run/fit.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "model/titration_model.h"
 #include "odr/odrpack.h"
@@ -25,6 +30,23 @@ namespace {
 // DODRC receives as N.
 double odrWork[kOdrWorkLength];
 int odrIntWork[kOdrIntWorkLength];
+
+// The library zeroes its work array at the start of every fit: 12 MB, first touched there. In
+// pages of 2 MB instead of 4 kB the system fills it with a few hundred times fewer faults. A
+// system without them ignores the advice.
+void adviseLargeWorkPages() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  static bool advised = false;
+  if (advised) return;
+  advised = true;
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(odrWork);
+  const auto end = reinterpret_cast<std::uintptr_t>(odrWork + kOdrWorkLength);
+  const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t last = end & ~(kLargePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 // A non-positive first element asks the library for its default steps and
 // scales.
@@ -106,6 +128,7 @@ void fitParameters(const FitOptions& options) {
   const int unit = runState.odrReportFile != nullptr ? kOdrReportUnit : 0;
   // The points' volumes and which of them the fit corrects are fixed for this fit.
   settleVolumeStepFloor();
+  adviseLargeWorkPages();
   int info = 0;
   DODRC(titrationModel, data.pointCount, 1, kParameterCount, 1, data.paramValue, data.pointReading,
         kPointCapacity, data.pointVolume, kPointCapacity, data.pointWeightE, kPointCapacity, 1,
