@@ -338,8 +338,14 @@ class JavaWriter {
 
   void points(char op, const std::vector<Point>& pts) {
     data_ += op;
-    data_ += " " + std::to_string(pts.size());
-    for (const Point& p : pts) data_ += " " + x(p.x) + " " + y(p.y);
+    data_ += ' ';
+    data_ += std::to_string(pts.size());
+    for (const Point& p : pts) {
+      data_ += ' ';
+      data_ += x(p.x);
+      data_ += ' ';
+      data_ += y(p.y);
+    }
     data_ += " ";
   }
 
@@ -353,10 +359,13 @@ class JavaWriter {
     if (line.points.size() < 2) return;
     clip(line.clip);
     color(line.color);
-    std::string stroke = "S " + number(strokeWidth(line)) +
+    std::string stroke = std::string("S ") + number(strokeWidth(line)) +
                          (line.cap == LineCap::Round ? " 1 " : " 0 ") +
                          std::to_string(line.dashes.size());
-    for (double d : line.dashes) stroke += " " + number(d);
+    for (double d : line.dashes) {
+      stroke += ' ';
+      stroke += number(d);
+    }
     stroke += " ";
     if (stroke != stroke_) data_ += stroke;
     stroke_ = stroke;

@@ -60,7 +60,7 @@ bool ResultFile::create(const std::string& name) {
   int descriptor = -1;
   for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
     temporary_ = stem + "." + std::to_string(getpid()) +
-                 (attempt > 0 ? "-" + std::to_string(attempt) : std::string()) + ".tmp";
+                 (attempt > 0 ? std::string("-") + std::to_string(attempt) : std::string()) + ".tmp";
     descriptor = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0 && errno != EEXIST) break;
   }

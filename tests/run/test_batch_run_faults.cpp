@@ -431,7 +431,7 @@ TEST(BatchRunFaults, sizes_at_the_integer_limit_still_give_the_plot_and_the_resu
         run(folder.path(), {{"t", "-x"}, RLIM_INFINITY, folder.path() / "script.txt"});
     EXPECT_EQ(outcome.exitStatus, 0);
     for (const char* extension : kResultFiles) {
-      EXPECT_TRUE(fs::exists(folder.path() / ("t" + std::string(extension)))) << extension;
+      EXPECT_TRUE(fs::exists(folder.path() / (std::string("t") + extension))) << extension;
     }
     const std::string png = readText(folder.path() / "t.png");
     ASSERT_GT(png.size(), 24u);
@@ -580,7 +580,7 @@ TEST(BatchRunFaults, a_line_that_never_ends_is_a_wrong_value_in_that_line) {
     const std::vector<std::string> lines = linesOf(outcome.out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << outcome.out;
     for (const char* extension : kResultFiles) {
-      EXPECT_TRUE(isEarlier(folder.path(), "t" + std::string(extension))) << extension;
+      EXPECT_TRUE(isEarlier(folder.path(), std::string("t") + extension)) << extension;
     }
   }
 }
