@@ -493,7 +493,8 @@ TEST(BatchRunFaults, a_console_that_goes_away_loses_the_messages_but_not_the_res
   fs::remove(folder.path() / "t.tid");
   ASSERT_EQ(mkfifo((folder.path() / "t.tid").c_str(), 0600), 0);
   int console[2];
-  ASSERT_EQ(pipe(console), 0);
+  // Close-on-exec: the run must not hold the reading end itself, or the console never goes away.
+  ASSERT_EQ(pipe2(console, O_CLOEXEC), 0);
   Launch launch{{"t", "-"}};
   launch.outDescriptor = console[1];
   const pid_t pid = start(folder.path(), launch, {});
