@@ -4,6 +4,8 @@
 // sizes at the integer limit, and byte-order marks. Whatever happens, every result file is the
 // previous one or the complete new one, and each file that could not be completed is named.
 #include <fcntl.h>
+
+#include <cerrno>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -97,7 +99,8 @@ pid_t start(const fs::path& folder, const Launch& launch, const fs::path& out) {
   for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   execv(ZELMORT_PATH, argv.data());
-  _exit(127);
+  // 126: the program lies where the user the run was switched to may not reach it.
+  _exit(errno == EACCES ? 126 : 127);
 }
 
 Outcome finish(pid_t pid, const fs::path& out) {
@@ -625,6 +628,7 @@ TEST(BatchRunFaults, result_files_the_user_may_not_write_are_kept_and_named) {
     Launch launch{{"t", "-"}};
     launch.user = nobody;
     const Outcome outcome = run(folder.path(), launch);
+    if (outcome.exitStatus == 126) GTEST_SKIP() << "the program lies out of reach of the user it runs as";
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(notCreatedMessages(outcome.out), std::vector<std::string>{notCreated(c.file)})
         << outcome.out;
