@@ -356,6 +356,47 @@ TEST_F(ProgramWindows, return_in_the_preselection_window_presses_ok_and_the_dial
   EXPECT_EQ(zelmorx.wait(), 0);
 }
 
+// The preselection window's Help tells the user of each variant where the usage text of "-h" is
+// to be read: the console for zelmort, the zelmor.msg file for zelmorx, which has no console.
+TEST_F(ProgramWindows, the_preselection_help_names_where_each_variant_shows_its_usage_text) {
+  struct Case {
+    const char* executable;
+    const char* sentence;
+  };
+  const Case cases[] = {{ZELMORT_PATH, "type \"zelmort -h\"|and see the console window."},
+                        {ZELMORX_PATH, "type \"zelmorx -h\"|and see the \"zelmor.msg\" file."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executable);
+    Program program(
+        c.executable, "calib_mv",
+        [](const fs::path& folder) { fs::create_directory(folder / "dump"); },
+        "ZELMOR_KIT_DUMP=dump");
+    const std::string preselection = x_windows::waitForWindow(kVersionTitle);
+    ASSERT_FALSE(preselection.empty()) << "no preselection window";
+    const std::vector<Window> menus = menuBar(x_windows::tree(preselection));
+    // "Help", then the file selector's "File".
+    ASSERT_EQ(menus.size(), 2u) << "no Help menu";
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menus[0], 1, 0));
+    std::string shown;
+    ASSERT_TRUE(waitFor([&] {
+      shown = window_test::output("xdotool search --onlyvisible --classname '^message_popup$'", 5);
+      return !shown.empty();
+    }));
+    const std::string help = std::string("The purpose of this program is to calibrate pH/mV ") +
+                             "meters|for pH measurement.||To give a short help of command file " +
+                             "parameters, " + c.sentence +
+                             "||To learn the use of the program, study the manual(s).";
+    const std::string dumped = dumpedMessage(program.folder.path() / "dump");
+    EXPECT_NE(dumped.find(" text=\"" + help + "\"\n"), std::string::npos) << dumped;
+    keys(shown.substr(0, shown.find('\n')), "Return");
+    // Quit, the second button of the row, ends the program at once.
+    const std::vector<Window> buttons = x_windows::buttonRow(x_windows::tree(preselection));
+    ASSERT_GE(buttons.size(), 3u);
+    click(buttons[1].centreX(), buttons[1].centreY());
+    EXPECT_EQ(program.wait(), 0);
+  }
+}
+
 TEST_F(ProgramWindows, the_dialog_keeps_its_layout_through_list_clicks_and_shows_whole_values) {
   Program zelmorx(ZELMORX_PATH, "calib_mv");
   const std::string preselection = x_windows::waitForWindow(kVersionTitle);
