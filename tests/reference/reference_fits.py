@@ -121,6 +121,7 @@ class Curve:
     skip_start: int = 0  # points skipped in the plot window at the start and at the end
     skip_end: int = 0
     mistyped: dict = dataclasses.field(default_factory=dict)  # point -> volume as typed
+    unweighted_readings: list = dataclasses.field(default_factory=list)  # points given WE 0
 
 
 @dataclasses.dataclass
@@ -229,6 +230,15 @@ SETUPS = [
     SetUp("points skipped and omitted at the ends",
           [through_equivalence(skip_start=2, skip_end=2, weights={2: 1e-6, 26: 1e-6})],
           {CBASE: 1, E0: 1, SLOPE: 1}, STANDARDISATION_STARTS, params={CBASE: 0.0987}, seed=9),
+    # A reading of weight 0 (WE 0; its volume keeps its weight): the observation carries no
+    # information and drops out of the degrees of freedom. The residual variance is the sum of
+    # squares over the degrees of freedom, so a count one too large shrinks every standard
+    # deviation by the root of (n - p - 1) / (n - p). The task file cannot give such a point (its
+    # weight multiplies both weights, and the reader drops a point of weight 0), but the engine
+    # takes any weights the library takes.
+    SetUp("one reading of weight 0",
+          [through_equivalence(unweighted_readings=[7])],
+          {CBASE: 1, E0: 1, SLOPE: 1}, STANDARDISATION_STARTS, params={CBASE: 0.0987}, seed=15),
     # No volume uncertainty: every volume weight is 0 and every volume held (IFIXX 0).
     SetUp("volumes held", [through_equivalence()], {CBASE: 1, E0: 1, SLOPE: 1},
           STANDARDISATION_STARTS, params={CBASE: 0.0987}, vol_abs=0.0, vol_rel=0.0, seed=10),
@@ -351,13 +361,14 @@ class Task:
         self.ratio = np.array([c.ratio for c in setup.curves] + [0.0] * (10 - self.curve_count))
 
         rng = np.random.RandomState(setup.seed)
-        true_volume, curve, weight, skipped, last = [], [], [], [], []
+        true_volume, curve, weight, skipped, unweighted, last = [], [], [], [], [], []
         for k, c in enumerate(setup.curves, start=1):
             for i, v in enumerate(c.volumes):
                 true_volume.append(v)
                 curve.append(k)
                 weight.append(c.weights.get(i, 1.0))
                 skipped.append(i < c.skip_start or i >= len(c.volumes) - c.skip_end)
+                unweighted.append(i in c.unweighted_readings)
             last.append(len(true_volume))
         self.n = len(true_volume)
         self.curve = np.array(curve, np.int32)
@@ -395,6 +406,8 @@ class Task:
             if skipped[original]:
                 self.we[i] *= SKIP_FACTOR
                 self.wd[i] *= SKIP_FACTOR
+            if unweighted[original]:
+                self.we[i] = 0.0
 
     @staticmethod
     def flags(fitted):
