@@ -130,8 +130,59 @@ struct ScreenPage {
 };
 ScreenPage screen;
 
+// Where the program last put the pointer: a point of the drawing widget, and the screen position
+// it was put at. A window manager may move a new window after the program placed the pointer in
+// it (into its frame, below the title bar), so the pointer is put only once the window is viewable
+// and is put again wherever the window then moves, as long as the user has not moved it since.
+struct PointerPlace {
+  Widget target = nullptr;
+  int x = 0, y = 0;
+  bool put = false;
+  int rootX = 0, rootY = 0;
+};
+PointerPlace pointerPlace;
+
 Display* display() {
   return openDisplay();
+}
+
+bool viewable(Widget w) {
+  XWindowAttributes attributes;
+  return XtIsRealized(w) && XGetWindowAttributes(display(), XtWindow(w), &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+// Puts the pointer on its point of the drawing widget when the widget is on the screen, or puts
+// it there again when the window has moved since. Called whenever the window may have moved.
+void placePointer() {
+  PointerPlace& place = pointerPlace;
+  if (place.target == nullptr || !viewable(place.target)) return;
+  Display* dpy = display();
+  Window root = DefaultRootWindow(dpy), child = 0;
+  int x = 0, y = 0;
+  XTranslateCoordinates(dpy, XtWindow(place.target), root, place.x, place.y, &x, &y, &child);
+  if (place.put) {
+    if (x == place.rootX && y == place.rootY) return;
+    Window under = 0;
+    int pointerX = 0, pointerY = 0, inX = 0, inY = 0;
+    unsigned buttons = 0;
+    XQueryPointer(dpy, root, &root, &under, &pointerX, &pointerY, &inX, &inY, &buttons);
+    if (pointerX != place.rootX || pointerY != place.rootY) {
+      place.target = nullptr;  // the user took the pointer elsewhere: it stays there
+      return;
+    }
+  }
+  XWarpPointer(dpy, None, root, 0, 0, 0, 0, x, y);
+  XFlush(dpy);
+  place.put = true;
+  place.rootX = x;
+  place.rootY = y;
+}
+
+void onShellStructure(Widget, XtPointer, XEvent* event, Boolean*) {
+  if (event->type == MapNotify || event->type == ConfigureNotify || event->type == ReparentNotify) {
+    placePointer();
+  }
 }
 
 // Return (or the keypad's Enter) in a list, a check box or the text area presses the window's
@@ -288,6 +339,8 @@ void copyPixmapToWindow(Widget w) {
 void onExpose(Widget w, XtPointer data, XtPointer) {
   WidgetRecord* record = recordOf(data);
   if (record != nullptr && record->id == screen.drawId) copyPixmapToWindow(w);
+  // The first exposure is the first moment a window manager's frame shows the widget.
+  if (w == pointerPlace.target) placePointer();
 }
 
 int keyCode(XKeyEvent* event) {
@@ -484,6 +537,7 @@ void showHeldWindow() {
   }
   XtMapWidget(parts.shell);
   waitUntilMapped(parts.shell);
+  placePointer();
 }
 
 }  // namespace
@@ -517,6 +571,7 @@ void nativeCreateWindow(WindowRecord& window, WidgetRecord& root, const WidgetSe
                                  static_cast<Cardinal>(n));
   Atom deleteWindow = XmInternAtom(display(), const_cast<char*>("WM_DELETE_WINDOW"), False);
   XmAddWMProtocolCallback(parts.shell, deleteWindow, onWindowClose, parts.shell);
+  XtAddEventHandler(parts.shell, StructureNotifyMask, False, onShellStructure, nullptr);
   parts.outer = XtVaCreateManagedWidget("outer", xmFormWidgetClass, parts.shell, nullptr);
   parts.menuBar = XmCreateMenuBar(parts.outer, const_cast<char*>("menubar"), nullptr, 0);
   XtVaSetValues(parts.menuBar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
@@ -720,6 +775,7 @@ void nativeDestroyWindow(WindowRecord& window) {
     XtDestroyWidget(parts.shell);
   }
   parts = WindowParts{};
+  pointerPlace = PointerPlace{};
   columns.clear();
   while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
   XSync(display(), False);
@@ -931,8 +987,9 @@ void nativeWarpPointer(int drawId, int px, int py) {
   WidgetRecord* record = findWidget(drawId);
   Widget w = record != nullptr ? nativeOf(*record) : nullptr;
   if (w == nullptr || !XtIsRealized(w)) return;
-  XWarpPointer(display(), None, XtWindow(w), 0, 0, 0, 0, px, py);
-  XFlush(display());
+  // A window not yet shown gets the pointer once it is (placePointer, from its map and exposure).
+  pointerPlace = PointerPlace{w, px, py};
+  placePointer();
 }
 
 void nativeSetTitleOfWindowOf(int drawId, const std::string& title) {

@@ -190,18 +190,32 @@ int shownCharacters(const Image& field) {
   return count;
 }
 
+// Where the pointer stands on the screen.
+PagePoint pointer() {
+  std::istringstream where(window_test::output("xdotool getmouselocation --shell", 5));
+  PagePoint at{-1, -1};
+  for (std::string line; std::getline(where, line);) {
+    if (line.starts_with("X=")) at.x = std::stoi(line.substr(2));
+    if (line.starts_with("Y=")) at.y = std::stoi(line.substr(2));
+  }
+  return at;
+}
+
+bool near(const PagePoint& a, const PagePoint& b) {
+  return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2;
+}
+
 // Waits until the pointer stands on a point (within the rounding of page to pixels). The plot
 // window puts it on "Calculate" as the last step before it waits for input.
 bool waitForPointerAt(const PagePoint& point) {
-  return waitFor([&] {
-    std::istringstream where(window_test::output("xdotool getmouselocation --shell", 5));
-    int x = -1, y = -1;
-    for (std::string line; std::getline(where, line);) {
-      if (line.starts_with("X=")) x = std::stoi(line.substr(2));
-      if (line.starts_with("Y=")) y = std::stoi(line.substr(2));
-    }
-    return std::abs(x - point.x) <= 2 && std::abs(y - point.y) <= 2;
-  });
+  return waitFor([&] { return near(pointer(), point); });
+}
+
+// The same for "Calculate" of a plot window that a window manager may still move: the drawing
+// widget is found anew at every look.
+bool waitForPointerOnCalculate(const std::string& plot) {
+  return waitFor(
+      [&] { return near(pointer(), onScreen(drawingWidget(x_windows::tree(plot)), 2480, 440)); });
 }
 
 // Selects E0 (item 2) in the dialog and types a value into its cleared value field, without
@@ -751,6 +765,118 @@ TEST_F(ProgramWindows, return_after_the_editor_runs_the_task_and_a_missing_edito
     click(buttons[1].centreX(), buttons[1].centreY());  // Quit
     EXPECT_EQ(zelmorx.wait(), 0);
   }
+}
+
+// ---- On a desktop: the same windows in the frames of a window manager ----
+
+using ProgramWindowsOnADesktop = window_test::ManagedDisplayTest;
+
+// Whether a screen page shown so far (the kit's dump of every SENDBF) holds every one of the texts
+// and none of the others.
+bool pageShown(const fs::path& dump, const std::vector<std::string>& with,
+               const std::vector<std::string>& without) {
+  std::error_code absent;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dump, absent)) {
+    if (entry.path().filename().string().find("-page-CONS-") == std::string::npos) continue;
+    const std::string page = readText(entry.path());
+    auto holds = [&](const std::string& text) { return page.find(text) != std::string::npos; };
+    if (std::all_of(with.begin(), with.end(), holds) &&
+        std::none_of(without.begin(), without.end(), holds)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The manager's frame puts a title bar above the window: the pointer must still land on
+// "Calculate" after the first drawing, so that a click without moving fits again, and after
+// every later drawing, in each mode that shows the plot window.
+TEST_F(ProgramWindowsOnADesktop, the_pointer_stands_on_calculate_and_a_click_there_fits_again) {
+  struct Case {
+    const char* executable;
+    const char* mode;
+  };
+  const Case cases[] = {{ZELMORX_PATH, "+"}, {ZELMORT_PATH, ":"}, {ZELMORT_PATH, "-x"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.executable) + " " + c.mode);
+    ASSERT_EQ(run("xdotool mousemove --sync 0 0"), 0);
+    Program program(
+        c.executable, (std::string("calib_mv ") + c.mode).c_str(),
+        [](const fs::path& folder) { fs::create_directory(folder / "dump"); },
+        "ZELMOR_KIT_DUMP=dump");
+    const fs::path dump = program.folder.path() / "dump";
+    if (std::string(c.mode) == "+") {
+      const std::string preselection = x_windows::waitForWindow(kVersionTitle);
+      ASSERT_FALSE(preselection.empty()) << "no preselection window";
+      keys(preselection, "Return");
+      const std::string dialog = x_windows::waitForWindow(kVersionTitle, preselection, 10);
+      ASSERT_FALSE(dialog.empty()) << "no dialog";
+      const std::vector<Window> buttons = x_windows::buttonRow(x_windows::tree(dialog));
+      ASSERT_EQ(buttons.size(), 3u);
+      click(buttons[0].centreX(), buttons[0].centreY());  // OK
+    }
+    const std::string plot = x_windows::waitForWindow(kPlotTitle, "", 60);
+    ASSERT_FALSE(plot.empty()) << "no plot window";
+    ASSERT_TRUE(waitForPointerOnCalculate(plot))
+        << "after the first drawing the pointer is not on Calculate";
+    x_windows::screenshot(plot, shotPath("desktop_plot_" + std::to_string(&c - cases)));
+    // Calculate shows a page of the "working..." box alone while it fits.
+    ASSERT_FALSE(pageShown(dump, {"\"working...\""}, {"\"Calculate\""}));
+    ASSERT_EQ(run("xdotool click 1"), 0);
+    ASSERT_TRUE(waitFor([&] { return pageShown(dump, {"\"working...\""}, {"\"Calculate\""}); }))
+        << "a click where the pointer was put did not fit again";
+    // A later drawing, from the keyboard with the pointer elsewhere, puts it back.
+    ASSERT_TRUE(waitForPointerOnCalculate(plot));
+    ASSERT_EQ(run("xdotool mousemove --sync 0 0"), 0);
+    keys(plot, "c");
+    ASSERT_TRUE(waitForPointerOnCalculate(plot))
+        << "after a later drawing the pointer is not on Calculate";
+    keys(plot, "q");
+    ASSERT_EQ(program.wait(30), 0);
+  }
+}
+
+// The close button in the title bar that the window manager draws: the manager sends the window
+// WM_DELETE_WINDOW, which ends the plot window as save&Quit does.
+TEST_F(ProgramWindowsOnADesktop, the_close_button_of_the_frame_ends_the_plot_with_the_results) {
+  Program zelmort(
+      ZELMORT_PATH,
+      "calib_mv :", [](const fs::path& folder) { fs::create_directory(folder / "dump"); },
+      "ZELMOR_KIT_DUMP=dump");
+  const std::string plot = x_windows::waitForWindow(kPlotTitle, "", 60);
+  ASSERT_FALSE(plot.empty()) << "no plot window";
+  ASSERT_TRUE(waitFor([&] {
+    return pageShown(zelmort.folder.path() / "dump", {"\"Calculate\""}, {});
+  })) << "the plot window shows no page";
+  // The frame is the window's parent; its title bar the wide strip above the window that holds
+  // the buttons; the close button the rightmost square among them.
+  const std::string info = window_test::output("xwininfo -children -id " + plot);
+  const std::size_t at = info.find("Parent window id: ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string frame = info.substr(at + 18, info.find(' ', at + 18) - at - 18);
+  const std::vector<Window> frameParts = x_windows::tree(frame);
+  const Window client = x_windows::tree(plot).at(0);
+  Window close;
+  for (const Window& title : frameParts) {
+    if (title.parent >= 0 || title.children.size() < 3 || title.height > 40 ||
+        title.y >= client.y || title.width < client.width / 2) {
+      continue;
+    }
+    for (int b : title.children) {
+      const Window& button = frameParts[static_cast<std::size_t>(b)];
+      if (button.width == button.height && button.width >= 8 && button.width <= 30 &&
+          button.x > close.x) {
+        close = button;
+      }
+    }
+  }
+  ASSERT_FALSE(close.id.empty()) << "no close button in the frame's title bar";
+  click(close.centreX(), close.centreY());
+  ASSERT_EQ(zelmort.wait(30), 0);
+  for (const char* name : {"calib_mv.res", "calib_mv.crv", "calib_mv.cin", "calib_mv.phv"}) {
+    EXPECT_GT(zelmort.file(name).size(), 100u) << name;
+  }
+  EXPECT_EQ(zelmort.file("err.txt"), "STOP Zelmor statement executed\n");
 }
 
 }  // namespace

@@ -183,4 +183,56 @@ class RealDisplayTest : public ::testing::Test {
   }
 };
 
+// The fixture of the tests on a desktop: a display of its own (Xvfb picks a free number) with
+// the openbox window manager on it, which reparents every window into a frame with a title bar
+// and may place it elsewhere than it asked. Missing Xvfb or openbox skips or fails the test as a
+// missing display does.
+class ManagedDisplayTest : public RealDisplayTest {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "openbox", "xprop"}) {
+      if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0) {
+        continue;
+      }
+      if (displayRequired()) FAIL() << "window manager test cannot run: no " << tool;
+      GTEST_SKIP() << "window manager test skipped: no " << tool;
+    }
+    const char* outer = std::getenv("DISPLAY");
+    if (outer != nullptr) outerDisplay_ = outer;
+    char path[] = "/tmp/window_test_displayXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    numberFile_ = path;
+    startHelper("exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp > " + numberFile_ +
+                " 2>/dev/null");
+    std::string number;
+    ASSERT_TRUE(waitFor([&] {
+      std::ifstream in(numberFile_);
+      std::getline(in, number);
+      return !number.empty() && in.good();
+    })) << "Xvfb gave no display number";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    startHelper("exec openbox --sm-disable > /dev/null 2>&1");
+    // The manager is in charge once it announces itself on the root window.
+    ASSERT_TRUE(waitFor([] {
+      return output("xprop -root _NET_SUPPORTING_WM_CHECK", 5).find("window id") !=
+             std::string::npos;
+    })) << "openbox did not start";
+    RealDisplayTest::SetUp();
+  }
+  void TearDown() override {
+    RealDisplayTest::TearDown();
+    if (!numberFile_.empty()) std::remove(numberFile_.c_str());
+    if (outerDisplay_.empty()) {
+      unsetenv("DISPLAY");
+    } else {
+      setenv("DISPLAY", outerDisplay_.c_str(), 1);
+    }
+  }
+
+ private:
+  std::string outerDisplay_, numberFile_;
+};
+
 }  // namespace window_test
