@@ -13,8 +13,8 @@ packages=(
   libbsd-dev libmd-dev
   # fonts
   fonts-urw-base35 fonts-dejavu-core
-  # window tests
-  xvfb xdotool x11-apps x11-utils imagemagick
+  # window tests, on a bare display and under a window manager
+  xvfb xdotool x11-apps x11-utils imagemagick openbox
   # independent readers of the plot files
   ghostscript poppler-utils qpdf librsvg2-bin libxml2-utils hp2xx libwmf-bin
   libtiff-tools pngcheck netpbm giflib-tools default-jdk-headless

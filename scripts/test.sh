@@ -36,10 +36,13 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
     exit 1
   fi
 fi
-if ! command -v xdotool >/dev/null 2>&1; then
-  echo "test.sh: xdotool is missing; the window tests cannot run" >&2
-  exit 1
-fi
+# The tests under a window manager start a display of their own with openbox on it.
+for tool in xdotool openbox; do
+  if ! command -v $tool >/dev/null 2>&1; then
+    echo "test.sh: $tool is missing; the window tests cannot run" >&2
+    exit 1
+  fi
+done
 
 status=0
 
