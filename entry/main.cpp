@@ -16,6 +16,7 @@ constexpr ProgramVariant kVariant = ProgramVariant::Console;
 }  // namespace
 
 int main(int argc, char** argv) {
+  openClosedStandardStreams();
 #ifdef ZELMOR_CARRIED_FONTS
   kit::useEmbeddedFaces(carriedFonts());
 #endif

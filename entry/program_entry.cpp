@@ -1,8 +1,11 @@
 // Where the process starts and ends.
 #include "entry/program_entry.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <span>
@@ -10,6 +13,7 @@
 
 #include "entry/preselection.h"
 #include "kit/dislin.h"
+#include "kit/replacement_file.h"
 #include "run/calibration_run.h"
 #include "run/run_config.h"
 #include "run/run_state.h"
@@ -94,6 +98,18 @@ void writeUsageText() {
   writeMessage({"- The \"zelmor.msg\" file stores the",
                 " messages of the program if console is not", "  open (i.e.",
                 " a window version of the program is used)."});
+}
+
+void openClosedStandardStreams() {
+  // In order from 0, so that the lowest free number open returns is the stream's own.
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    const int descriptor = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (descriptor >= 0 && descriptor != stream) {
+      dup2(descriptor, stream);
+      close(descriptor);
+    }
+  }
 }
 
 bool readEntryConfig(WindowGeometry& geometry) {
@@ -204,6 +220,8 @@ void mainProgram(int argc, const char* const* argv, ProgramVariant variant) {
   // be created and keeps the earlier one, and a lost message does not stop the task.
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
+  // An interrupt leaves the earlier result and plot files, never the run's half-written ones.
+  kit::removeReplacementsOnInterrupt();
   try {
     startProgram(argc, argv, variant);
   } catch (const std::bad_alloc&) {

@@ -25,6 +25,11 @@ extern EntryState entryState;
 // error and exit status 0, unless a Quit button ends the process inside the plotting kit.
 [[noreturn]] void mainProgram(int argc, const char* const* argv, ProgramVariant variant);
 
+// Opens /dev/null on each of standard input, output and error that the process was started with
+// closed, so that no file the run opens later takes its number and receives the messages (or the
+// stop line) meant for the console. Called before anything else opens a file.
+void openClosedStandardStreams();
+
 // "Zelmor v" + version + "-" + the build date as YYYYMMDD.
 std::string programVersionText();
 

@@ -17,6 +17,7 @@
 #include "kit/out_raster.h"
 #include "kit/out_vector.h"
 #include "kit/out_wmf.h"
+#include "kit/replacement_file.h"
 
 namespace kit {
 
@@ -93,7 +94,7 @@ bool encode(const Page& page, const DeviceSettings& settings, Format format, std
 // The bytes go into a temporary file in the target's folder, which replaces the target by a
 // rename once they are all on the disk: a write that fails (a full disk, a file-size limit) or a
 // process ended on the way leaves the earlier plot file in place. A target the program could not
-// open for writing (read-only, another user's) is kept as well.
+// open for writing (read-only, another user's) is kept as well; one it replaces keeps its mode.
 bool writeFile(const std::string& name, const std::string& bytes, std::string& problem) {
   if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
     problem = std::strerror(errno);
@@ -104,8 +105,7 @@ bool writeFile(const std::string& name, const std::string& bytes, std::string& p
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   const std::string temporary =
       name.substr(0, base + 200) + "." + std::to_string(getpid()) + ".plot.tmp";
-  const int descriptor =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  const int descriptor = createReplacement(temporary, name, O_TRUNC | O_NOFOLLOW);
   if (descriptor < 0) {
     problem = std::strerror(errno);
     return false;
@@ -123,11 +123,11 @@ bool writeFile(const std::string& name, const std::string& bytes, std::string& p
     problem = std::strerror(errno);
     good = false;
   }
-  if (good && std::rename(temporary.c_str(), name.c_str()) != 0) {
+  if (good && !commitReplacement(temporary, name)) {
     problem = std::strerror(errno);
     good = false;
   }
-  if (!good) unlink(temporary.c_str());
+  if (!good) dropReplacement(temporary);
   return good;
 }
 

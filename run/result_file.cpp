@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kit/replacement_file.h"
 #include "textio/free_format_writer.h"
 
 namespace {
@@ -54,21 +55,21 @@ bool ResultFile::create(const std::string& name) {
   }
   // In the target's own folder, so that the rename never crosses a file system. The process id
   // keeps two runs in one folder apart; the counter two files of one run whose names share the
-  // cut stem. Created with the mode every new file gets (0666 less the umask), as the target
-  // would be.
+  // cut stem. The file gets the mode of the target it replaces (a private TASK.cin stays
+  // private), or the mode a new file gets.
   const std::string stem = folderOf(name) + baseOf(name).substr(0, kTemporaryStemLength);
   int descriptor = -1;
   for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
     temporary_ = stem + "." + std::to_string(getpid()) +
                  (attempt > 0 ? std::string("-") + std::to_string(attempt) : std::string()) + ".tmp";
-    descriptor = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    descriptor = kit::createReplacement(temporary_, target_, O_EXCL);
     if (descriptor < 0 && errno != EEXIST) break;
   }
   if (descriptor >= 0) file_ = fdopen(descriptor, "w");
   if (file_ == nullptr) {
     if (descriptor >= 0) {
       close(descriptor);
-      unlink(temporary_.c_str());
+      kit::dropReplacement(temporary_);
     }
     temporary_.clear();
     writeFileNotCreatedMessage(target_);
@@ -85,7 +86,7 @@ bool ResultFile::commit() {
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
   if (!written || !closed || !mayReplace(target_) ||
-      std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      !kit::commitReplacement(temporary_, target_)) {
     return fail();
   }
   temporary_.clear();
@@ -95,7 +96,7 @@ bool ResultFile::commit() {
 void ResultFile::discard() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (!temporary_.empty()) kit::dropReplacement(temporary_);
   temporary_.clear();
 }
 

@@ -1,15 +1,18 @@
 // The run under faults, as a process: a disk that fills up (a small tmpfs where the test may mount
-// one, else a file-size limit), a SIGTERM while the result files are written, a zelmor.odr that
-// cannot be created, task names so long that the file names collide, raster sizes and symbol
-// sizes at the integer limit, and byte-order marks. Whatever happens, every result file is the
-// previous one or the complete new one, and each file that could not be completed is named.
+// one, else a file-size limit), a SIGTERM while the result files are written, interrupts while
+// temporary files are open, a zelmor.odr that cannot be created, task names so long that the file
+// names collide, raster sizes and symbol sizes at the integer limit, byte-order marks, standard
+// streams closed at the start, and the modes of replaced files. Whatever happens, every result file
+// is the previous one or the complete new one, and each file that could not be completed is named.
 #include <fcntl.h>
 
 #include <cerrno>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -52,6 +55,8 @@ struct Launch {
   const passwd* user = nullptr;  // the user the run runs as, when not the test's own
   int outDescriptor = -1;        // standard output, instead of the file `out`
   rlim_t cpuSeconds = RLIM_INFINITY;
+  std::vector<int> closedStreams = {};  // standard streams the run starts without
+  mode_t fileModeMask = 022;  // the umask
 };
 
 // Starts zelmort in `folder` without a display; standard output goes to `out`, which lies
@@ -94,6 +99,8 @@ pid_t start(const fs::path& folder, const Launch& launch, const fs::path& out) {
     const rlimit limit{launch.addressSpaceLimit, launch.addressSpaceLimit};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
   }
+  umask(launch.fileModeMask);
+  for (int stream : launch.closedStreams) close(stream);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(ZELMORT_PATH));
   for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -707,6 +714,157 @@ TEST(BatchRunFaults, a_plot_file_that_cannot_be_completed_is_named_and_the_resul
       EXPECT_EQ(readText(folder.path() / name), text) << name;
     }
     EXPECT_TRUE(leftoverTemporaries(folder.path()).empty());
+  }
+}
+
+// A launcher that starts the run with a standard stream closed (`zelmort t - >&-`): a file the run
+// opens must not take the stream's number, or the progress messages and the stop line meant for
+// the console would land inside it. Every file is as in an undisturbed run, and nothing else is
+// written.
+TEST(BatchRunFaults, a_standard_stream_closed_at_the_start_sends_nothing_into_the_files) {
+  const std::vector<int> cases[] = {
+      {STDIN_FILENO}, {STDOUT_FILENO}, {STDERR_FILENO}, {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}};
+  const std::string config = reportConfig();
+  std::map<std::string, std::string> complete = completeFiles(exampleTask(), config);
+  complete["t.tid"] = exampleTask();
+  complete["zelmor.cfg"] = config;
+  for (const std::vector<int>& closed : cases) {
+    SCOPED_TRACE(::testing::PrintToString(closed));
+    Folder folder;
+    writeText(folder.path() / "t.tid", exampleTask());
+    writeText(folder.path() / "zelmor.cfg", config);
+    Launch launch{{"t", "-"}};
+    launch.closedStreams = closed;
+    const Outcome outcome = run(folder.path(), launch);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
+      files[entry.path().filename().string()] = readText(entry.path());
+    }
+    for (const auto& [name, text] : complete) {
+      EXPECT_TRUE(files[name] == text) << name << " begins: " << files[name].substr(0, 160);
+    }
+    EXPECT_EQ(files.size(), complete.size());
+    const bool console = std::find(closed.begin(), closed.end(), STDOUT_FILENO) == closed.end();
+    EXPECT_EQ(outcome.out.find(": Task has been finished.") != std::string::npos, console)
+        << outcome.out;
+  }
+}
+
+// Waits until a file whose name begins with `prefix` and ends in ".tmp" is created in the folder
+// that `watch` (an inotify descriptor) watches; false when the run `pid` ends first.
+bool awaitTemporary(int watch, const std::string& prefix, pid_t pid) {
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 10) > 0) {
+      const ssize_t length = read(watch, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (name.starts_with(prefix) && name.ends_with(".tmp")) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    siginfo_t ended{};
+    if (waitid(P_PID, pid, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) {
+      return false;
+    }
+  }
+}
+
+struct InterruptCase {
+  const char* name;
+  int signal;
+  const char* target;  // the file whose temporary file is open when the signal strikes
+  bool plotFile;       // a PNG of 5000 by 5000 pixels is chosen in the plot window
+};
+
+// An interrupt while the run has a temporary file open (the report during the fit, a result file,
+// a plot file) removes the run's temporary files, leaves the earlier files as they were, and ends
+// the run with the signal, as its default action would. The signal is sent the moment the
+// temporary file appears; a run that renames it first has escaped the signal and is run again.
+TEST(BatchRunFaults, an_interrupt_removes_the_temporary_files_and_ends_with_the_signal) {
+  const InterruptCase cases[] = {
+      {"SIGINT during the fit", SIGINT, "zelmor.odr", false},
+      {"SIGTERM while the curves file is written", SIGTERM, "t.crv", false},
+      {"SIGHUP while the plot file is written", SIGHUP, "t.png", true},
+  };
+  const std::string task = largeTask(true);
+  std::vector<std::string> config = linesOf(reportConfig());
+  config[39] = "5000 5000";
+  const std::map<std::string, std::string> complete = completeFiles(task, joined(config));
+  for (const InterruptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool struck = false;
+    for (int attempt = 0; attempt < 5 && !struck; ++attempt) {
+      Folder folder;
+      Folder logs;
+      prepare(folder.path(), task, joined(config));
+      writeText(folder.path() / "t.png", "earlier t.png\n");
+      writeText(folder.path() / "script.txt", "type n\n");
+      const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(inotify_add_watch(watch, folder.path().c_str(), IN_CREATE), 0);
+      Launch launch{{"t", c.plotFile ? "-x" : "-"}};
+      if (c.plotFile) launch.script = folder.path() / "script.txt";
+      const pid_t pid = start(folder.path(), launch, logs.path() / "out.txt");
+      const bool seen = awaitTemporary(watch, std::string(c.target) + ".", pid);
+      if (seen) kill(pid, c.signal);
+      close(watch);
+      const Outcome outcome = finish(pid, logs.path() / "out.txt");
+      EXPECT_TRUE(seen) << outcome.out;
+      // Struck while the file was still the earlier one: the signal ended the run.
+      struck = isEarlier(folder.path(), c.target);
+      if (struck || outcome.signal != 0) {
+        EXPECT_EQ(outcome.signal, c.signal) << "exit status " << outcome.exitStatus;
+      } else {
+        EXPECT_EQ(outcome.exitStatus, 0);
+      }
+      EXPECT_EQ(leftoverTemporaries(folder.path()), std::vector<std::string>{});
+      expectEarlierOrComplete(folder.path(), complete);
+      if (!seen) break;
+    }
+    EXPECT_TRUE(struck) << "every run renamed its file before the signal came";
+  }
+}
+
+struct ModeCase {
+  const char* file;
+  mode_t earlier;  // the mode of the earlier file; 0 when there is none
+  mode_t expected;
+};
+
+// A file replaced by a rename keeps the mode of the file it replaces, private or wider than the
+// umask; a new file gets the mode that the umask leaves (027 here).
+TEST(BatchRunFaults, a_replaced_file_keeps_its_mode_and_a_new_one_follows_the_umask) {
+  const ModeCase cases[] = {
+      {"t.cin", 0600, 0600},       {"t.res", 0666, 0666}, {"t.crv", 0604, 0604},
+      {"zelmor.odr", 0640, 0640}, {"t.png", 0600, 0600}, {"t.phv", 0, 0640},
+  };
+  Folder folder;
+  prepare(folder.path(), exampleTask(), reportConfig());
+  writeText(folder.path() / "t.png", "earlier t.png\n");
+  writeText(folder.path() / "script.txt", "type n\n");
+  for (const ModeCase& c : cases) {
+    if (c.earlier == 0) {
+      fs::remove(folder.path() / c.file);
+    } else {
+      ASSERT_EQ(chmod((folder.path() / c.file).c_str(), c.earlier), 0) << c.file;
+    }
+  }
+  Launch launch{{"t", "-x"}};
+  launch.script = folder.path() / "script.txt";
+  launch.fileModeMask = 027;
+  const Outcome outcome = run(folder.path(), launch);
+  ASSERT_EQ(outcome.exitStatus, 0) << outcome.out;
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_FALSE(isEarlier(folder.path(), c.file));
+    struct stat written {};
+    ASSERT_EQ(stat((folder.path() / c.file).c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, c.expected) << std::oct << (written.st_mode & 07777);
   }
 }
 
