@@ -565,25 +565,37 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 }
 
 // The large page's 29,970 dots in three panels, ten shapes (one colour a curve): each shape is
-// written once and placed at every dot, in the formats that can place a shape again.
+// written once and placed at every dot, in the formats that can place a shape again. Under the
+// sanitizers every access into cairo's recording surfaces is checked and that page takes minutes;
+// there three curves of 40 points show the same property within seconds.
+#ifdef ZELMOR_SANITIZED_BUILD
+constexpr int kReuseCurves = 3;
+constexpr int kReusePoints = 40;
+#else
+constexpr int kReuseCurves = 10;
+constexpr int kReusePoints = 999;
+#endif
+
 TEST(SymbolReuse, a_symbol_is_written_once_and_placed_at_every_point) {
-  const kit::Page page = zelmor_test::makeLargePage(10, 999);
-  ASSERT_EQ(page.symbols.size(), 29970u);
+  const kit::Page page = zelmor_test::makeLargePage(kReuseCurves, kReusePoints);
+  const std::size_t curves = kReuseCurves;
+  const std::size_t placements = 3 * curves * kReusePoints;
+  ASSERT_EQ(page.symbols.size(), placements);
   const std::string java = kit::encodeJava(page);
   std::string joined;
   for (const std::string& literal : javaDataLiterals(java)) joined += literal;
-  EXPECT_EQ(occurrences(joined, "Y "), 10u);
-  EXPECT_EQ(occurrences(joined, "M "), 29970u);
+  EXPECT_EQ(occurrences(joined, "Y "), curves);
+  EXPECT_EQ(occurrences(joined, "M "), placements);
 
   kit::DeviceSettings settings;
   std::string bytes, problem;
   ASSERT_TRUE(kit::encodeVectorPage(page, settings, kit::VectorFormat::Svg, bytes, problem))
       << problem;
-  EXPECT_EQ(occurrences(bytes, "<use xlink:href=\"#surface"), 29970u);
+  EXPECT_EQ(occurrences(bytes, "<use xlink:href=\"#surface"), placements);
   ASSERT_TRUE(kit::encodeVectorPage(page, settings, kit::VectorFormat::PostScript, bytes, problem))
       << problem;
-  EXPECT_EQ(occurrences(bytes, "/Form findresource execform"), 29970u);
-  EXPECT_LE(occurrences(bytes, "/Form defineresource"), 10u);
+  EXPECT_EQ(occurrences(bytes, "/Form findresource execform"), placements);
+  EXPECT_LE(occurrences(bytes, "/Form defineresource"), curves);
 }
 
 // ---------------------------------------------------------------------------------------------
