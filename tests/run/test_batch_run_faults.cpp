@@ -57,11 +57,14 @@ struct Launch {
   rlim_t cpuSeconds = RLIM_INFINITY;
   std::vector<int> closedStreams = {};  // standard streams the run starts without
   mode_t fileModeMask = 022;  // the umask
+  std::vector<int> ignoredSignals = {};
 };
 
 // Starts zelmort in `folder` without a display; standard output goes to `out`, which lies
-// outside the folder so that the folder holds the run's own files only. SIGXFSZ and SIGPIPE are
-// left at their defaults, which end a process, as a shell leaves them.
+// outside the folder so that the folder holds the run's own files only. SIGXFSZ, SIGPIPE and the
+// interrupts are at their defaults, which end a process, and none is held back, as a shell in the
+// foreground leaves them, whatever the test runner was started with; `ignoredSignals` as nohup
+// leaves SIGHUP.
 pid_t start(const fs::path& folder, const Launch& launch, const fs::path& out) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
@@ -79,8 +82,11 @@ pid_t start(const fs::path& folder, const Launch& launch, const fs::path& out) {
     }
   }
   if (chdir(folder.c_str()) != 0) _exit(127);
-  signal(SIGXFSZ, SIG_DFL);
-  signal(SIGPIPE, SIG_DFL);
+  for (int number : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
+  for (int number : launch.ignoredSignals) signal(number, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   unsetenv("DISPLAY");
   if (launch.script.empty()) {
     unsetenv("ZELMOR_KIT_SCRIPT");
@@ -777,19 +783,22 @@ bool awaitTemporary(int watch, const std::string& prefix, pid_t pid) {
 struct InterruptCase {
   const char* name;
   int signal;
-  const char* target;  // the file whose temporary file is open when the signal strikes
-  bool plotFile;       // a PNG of 5000 by 5000 pixels is chosen in the plot window
+  const char* target;    // the file whose temporary file is open when the signal strikes
+  bool plotFile;         // a PNG of 5000 by 5000 pixels is chosen in the plot window
+  bool ignored = false;  // the run starts with the signal ignored, as under nohup
 };
 
 // An interrupt while the run has a temporary file open (the report during the fit, a result file,
 // a plot file) removes the run's temporary files, leaves the earlier files as they were, and ends
 // the run with the signal, as its default action would. The signal is sent the moment the
 // temporary file appears; a run that renames it first has escaped the signal and is run again.
+// A signal the run was started with ignored stays ignored: the run goes on to its end.
 TEST(BatchRunFaults, an_interrupt_removes_the_temporary_files_and_ends_with_the_signal) {
   const InterruptCase cases[] = {
       {"SIGINT during the fit", SIGINT, "zelmor.odr", false},
       {"SIGTERM while the curves file is written", SIGTERM, "t.crv", false},
       {"SIGHUP while the plot file is written", SIGHUP, "t.png", true},
+      {"SIGHUP ignored from the start, during the fit", SIGHUP, "zelmor.odr", false, true},
   };
   const std::string task = largeTask(true);
   std::vector<std::string> config = linesOf(reportConfig());
@@ -809,12 +818,23 @@ TEST(BatchRunFaults, an_interrupt_removes_the_temporary_files_and_ends_with_the_
       ASSERT_GE(inotify_add_watch(watch, folder.path().c_str(), IN_CREATE), 0);
       Launch launch{{"t", c.plotFile ? "-x" : "-"}};
       if (c.plotFile) launch.script = folder.path() / "script.txt";
+      if (c.ignored) launch.ignoredSignals = {c.signal};
       const pid_t pid = start(folder.path(), launch, logs.path() / "out.txt");
       const bool seen = awaitTemporary(watch, std::string(c.target) + ".", pid);
       if (seen) kill(pid, c.signal);
       close(watch);
       const Outcome outcome = finish(pid, logs.path() / "out.txt");
       EXPECT_TRUE(seen) << outcome.out;
+      if (c.ignored) {
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.exitStatus, 0);
+        for (const auto& [name, text] : complete) {
+          EXPECT_TRUE(readText(folder.path() / name) == text) << name;
+        }
+        EXPECT_EQ(leftoverTemporaries(folder.path()), std::vector<std::string>{});
+        struck = true;
+        continue;
+      }
       // Struck while the file was still the earlier one: the signal ended the run.
       struck = isEarlier(folder.path(), c.target);
       if (struck || outcome.signal != 0) {
