@@ -906,6 +906,27 @@ void onFileCancel(Widget, XtPointer, XtPointer) {
   fileChosen = true;
 }
 
+// Widens a file selection box, as Motif laid it out, until a path of a usual depth, 60
+// characters, shows whole in the filter, the folder list and the selection. Motif gives the
+// folder list what the box's width leaves beside the file list, and the two text fields the whole
+// width; the folder list shows the path with "/.." behind it. The box takes its width from its
+// dialog shell once it is up.
+void widenForPaths(Widget box) {
+  constexpr int kPathCharacters = 60;
+  Widget folders = XmFileSelectionBoxGetChild(box, XmDIALOG_DIR_LIST);
+  int charWidth = 0, charHeight = 0;
+  characterSize(folders, charWidth, charHeight);
+  Dimension boxWidth = 0, listWidth = 0;
+  XtVaGetValues(box, XmNwidth, &boxWidth, nullptr);
+  XtVaGetValues(folders, XmNwidth, &listWidth, nullptr);
+  // The list's own margins, shadow and highlight take about a character and a half.
+  const int wantedList = (kPathCharacters + 3) * charWidth + 3 * charWidth / 2;
+  if (wantedList > listWidth) {
+    XtVaSetValues(XtParent(box), XmNwidth,
+                  static_cast<Dimension>(boxWidth + wantedList - listWidth), nullptr);
+  }
+}
+
 Widget dialogParent() {
   if (parts.shell != nullptr) return parts.shell;
   static Widget hidden = nullptr;
@@ -953,6 +974,7 @@ void nativeFileSelection(WidgetRecord& field) {
   XtAddCallback(box, XmNokCallback, onFileOk, dataOf(field));
   XtAddCallback(box, XmNcancelCallback, onFileCancel, nullptr);
   XtManageChild(box);
+  widenForPaths(box);
   while (!fileChosen) XtAppProcessEvent(app, XtIMAll);
   XtDestroyWidget(XtParent(box));
   nativeProcessPending();

@@ -43,18 +43,20 @@ std::string shotPath(const std::string& name) {
 }
 
 // Starts a variant in a folder of its own holding the example task, and whatever `prepare` puts
-// there; `environment` (NAME=value ...) is added to the program's environment.
+// there; `environment` (NAME=value ...) is added to the program's environment. With `within`, the
+// variant works in that folder below its own, which then holds the task.
 struct Program {
   Folder folder;
   pid_t pid = -1;
   Program(const char* executable, const char* arguments,
           const std::function<void(const fs::path&)>& prepare = {},
-          const std::string& environment = "") {
-    fs::copy_file(fs::path(ZELMOR_EXAMPLES) / "calib_mv.tid", folder.path() / "calib_mv.tid");
+          const std::string& environment = "", const fs::path& within = "") {
+    const fs::path work = folder.path() / within;
+    fs::create_directories(work);
+    fs::copy_file(fs::path(ZELMOR_EXAMPLES) / "calib_mv.tid", work / "calib_mv.tid");
     if (prepare) prepare(folder.path());
-    pid =
-        window_test::startHelper("cd '" + folder.path().string() + "' && exec env " + environment +
-                                 " '" + executable + "' " + arguments + " > out.txt 2> err.txt");
+    pid = window_test::startHelper("cd '" + work.string() + "' && exec env " + environment + " '" +
+                                   executable + "' " + arguments + " > out.txt 2> err.txt");
   }
   int wait(double seconds = 60) const { return window_test::waitHelper(pid, seconds); }
   std::string file(const char* name) const { return readText(folder.path() / name); }
@@ -765,6 +767,85 @@ TEST_F(ProgramWindows, return_after_the_editor_runs_the_task_and_a_missing_edito
     click(buttons[1].centreX(), buttons[1].centreY());  // Quit
     EXPECT_EQ(zelmorx.wait(), 0);
   }
+}
+
+// How many pixels of blank a text keeps before the right edge of the widget that shows it: the
+// dark pixels of its rows, leaving out the widget's frame and a selected item's dark bar; -1 when
+// nothing is written. A text cut at the edge, or scrolled so that its end shows, keeps none.
+int blankRightOfText(const Image& shown) {
+  constexpr int kFrame = 4;
+  int rightmost = -1;
+  for (int y = kFrame; y < shown.height - kFrame; ++y) {
+    const int dark = x_windows::countPixels(shown, 0, y, shown.width, y + 1, x_windows::dark);
+    if (dark > shown.width / 2) continue;
+    for (int x = kFrame; x < shown.width - kFrame; ++x) {
+      if (x_windows::dark(shown.at(x, y))) rightmost = std::max(rightmost, x);
+    }
+  }
+  return rightmost < 0 ? -1 : shown.width - kFrame - 1 - rightmost;
+}
+
+// "Change TASKNAME" in the File menu opens the file selection box wide enough that the path of a
+// folder 60 characters deep shows whole in the filter, the folder list and the selection.
+TEST_F(ProgramWindows, the_file_selection_box_shows_a_path_of_sixty_characters_whole) {
+  // A task folder whose full path, where the program runs, is 60 characters long.
+  std::string deep = "titrations/glass-electrode-calibrations/week-50-series-b";
+  const std::size_t length = (fs::temp_directory_path() / "zelmor-process-XXXXXX/").string().size();
+  ASSERT_LT(length + 10, 60u);
+  deep = deep.substr(0, 60 - length);
+  Program zelmorx(ZELMORX_PATH, "calib_mv", {}, "", deep);
+  const std::string path = (zelmorx.folder.path() / deep).string();
+  ASSERT_EQ(path.size(), 60u) << path;
+  const std::string preselection = x_windows::waitForWindow(kVersionTitle);
+  ASSERT_FALSE(preselection.empty()) << "no preselection window";
+  const std::vector<Window> menus = menuBar(x_windows::tree(preselection));
+  ASSERT_EQ(menus.size(), 2u) << "no Help and File menus";
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menus[1], 1, 0));
+  std::string box;
+  ASSERT_TRUE(waitFor([&] {
+    box = window_test::output("xdotool search --onlyvisible --classname '^files_popup$'", 5);
+    return !box.empty();
+  })) << "no file selection box";
+  box = box.substr(0, box.find('\n'));
+  // The box's text fields are its two leaves, the filter above the selection; the folder list is
+  // the largest leaf of the left one of its two scrolled lists.
+  const std::vector<Window> windows = x_windows::tree(box);
+  ASSERT_FALSE(windows.empty());
+  std::vector<Window> fields, lists;
+  for (const Window& w : windows) {
+    if (w.parent != 0) continue;
+    if (w.leaf()) fields.push_back(w);
+    if (w.children.size() == 3) lists.push_back(w);
+  }
+  ASSERT_EQ(fields.size(), 2u);
+  ASSERT_EQ(lists.size(), 2u);
+  std::sort(fields.begin(), fields.end(),
+            [](const Window& a, const Window& b) { return a.y < b.y; });
+  const Window& scrolled = lists[0].x < lists[1].x ? lists[0] : lists[1];
+  Window folders;
+  for (int c : scrolled.children) {
+    const Window& w = windows[static_cast<std::size_t>(c)];
+    if (w.width * w.height > folders.width * folders.height) folders = w;
+  }
+  struct Shown {
+    const char* name;
+    Window widget;
+  };
+  for (const Shown& shown :
+       {Shown{"filter", fields[0]}, Shown{"folder list", folders}, Shown{"selection", fields[1]}}) {
+    const Image picture =
+        x_windows::screenshot(shown.widget.id, shotPath(std::string("files_") + shown.name));
+    ASSERT_FALSE(picture.empty()) << shown.name;
+    EXPECT_GE(blankRightOfText(picture), 16)
+        << "the " << shown.name << " does not show " << path << " whole: " << shown.widget.width
+        << " pixels wide in a box " << windows[0].width << " wide";
+  }
+  ASSERT_NO_FATAL_FAILURE(keys(box, "Escape"));
+  ASSERT_TRUE(waitFor([&] { return x_windows::viewableSize(box).empty(); }));
+  const std::vector<Window> buttons = x_windows::buttonRow(x_windows::tree(preselection));
+  ASSERT_GE(buttons.size(), 3u);
+  click(buttons[1].centreX(), buttons[1].centreY());  // Quit
+  EXPECT_EQ(zelmorx.wait(), 0);
 }
 
 // ---- On a desktop: the same windows in the frames of a window manager ----
