@@ -98,6 +98,17 @@ std::string dumpedMessage(const fs::path& dump) {
   return "";
 }
 
+// Waits for a pop-up of the kit ("message" or "files") to be viewable: its window id, or empty.
+std::string waitForPopup(const std::string& name) {
+  std::string found;
+  waitFor([&] {
+    found =
+        window_test::output("xdotool search --onlyvisible --classname '^" + name + "_popup$'", 5);
+    return !found.empty();
+  });
+  return found.substr(0, found.find('\n'));
+}
+
 // The weights of the first `count` points of curve 1 in a modified task file.
 std::vector<double> curveOneWeights(const std::string& cin, int count) {
   std::vector<double> weights;
@@ -393,11 +404,8 @@ TEST_F(ProgramWindows, the_preselection_help_names_where_each_variant_shows_its_
     // "Help", then the file selector's "File".
     ASSERT_EQ(menus.size(), 2u) << "no Help menu";
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menus[0], 1, 0));
-    std::string shown;
-    ASSERT_TRUE(waitFor([&] {
-      shown = window_test::output("xdotool search --onlyvisible --classname '^message_popup$'", 5);
-      return !shown.empty();
-    }));
+    const std::string shown = waitForPopup("message");
+    ASSERT_FALSE(shown.empty());
     const std::string help = std::string("The purpose of this program is to calibrate pH/mV ") +
                              "meters|for pH measurement.||To give a short help of command file " +
                              "parameters, " + c.sentence +
@@ -665,12 +673,8 @@ TEST_F(ProgramWindows, every_way_out_of_the_plot_window_writes_the_results) {
       ASSERT_EQ(menus.size(), 2u) << "no Exit and Help menus";
       if (c.way == Way::ExitQuit) {
         ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menus[1], 1, 0));
-        std::string shown;
-        ASSERT_TRUE(waitFor([&] {
-          shown =
-              window_test::output("xdotool search --onlyvisible --classname '^message_popup$'", 5);
-          return !shown.empty();
-        }));
+        const std::string shown = waitForPopup("message");
+        ASSERT_FALSE(shown.empty());
         const std::string help = dumpedMessage(zelmort.folder.path() / "dump");
         EXPECT_NE(help.find("Using the plot window"), std::string::npos) << help;
         EXPECT_NE(help.find("save&Quit"), std::string::npos) << help;
@@ -743,11 +747,8 @@ TEST_F(ProgramWindows, return_after_the_editor_runs_the_task_and_a_missing_edito
     if (c.starts) {
       ASSERT_TRUE(waitFor([&] { return zelmorx.file("edits.txt") == "edited\n"; }));
     } else {
-      std::string box;
-      ASSERT_TRUE(waitFor([&] {
-        box = window_test::output("xdotool search --onlyvisible --classname '^message_popup$'", 5);
-        return !box.empty();
-      })) << "no message box";
+      const std::string box = waitForPopup("message");
+      ASSERT_FALSE(box.empty()) << "no message box";
       const std::string message = dumpedMessage(zelmorx.folder.path() / "dump");
       EXPECT_NE(message.find("\"no-such-editor-of-zelmor\""), std::string::npos) << message;
       EXPECT_NE(message.find("line 36"), std::string::npos) << message;
@@ -801,12 +802,8 @@ TEST_F(ProgramWindows, the_file_selection_box_shows_a_path_of_sixty_characters_w
   const std::vector<Window> menus = menuBar(x_windows::tree(preselection));
   ASSERT_EQ(menus.size(), 2u) << "no Help and File menus";
   ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menus[1], 1, 0));
-  std::string box;
-  ASSERT_TRUE(waitFor([&] {
-    box = window_test::output("xdotool search --onlyvisible --classname '^files_popup$'", 5);
-    return !box.empty();
-  })) << "no file selection box";
-  box = box.substr(0, box.find('\n'));
+  const std::string box = waitForPopup("files");
+  ASSERT_FALSE(box.empty()) << "no file selection box";
   // The box's text fields are its two leaves, the filter above the selection; the folder list is
   // the largest leaf of the left one of its two scrolled lists.
   const std::vector<Window> windows = x_windows::tree(box);
