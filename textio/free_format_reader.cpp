@@ -489,6 +489,13 @@ int FreeFormatReader::readValues(std::span<const ReadTarget> targets, bool /*end
   long long pendingCopies = 0;
   bool copiesEmpty = false;
   std::string copyCharacters;
+  // A number ran straight into a character that would begin another value. Behind the last
+  // target that is a comment; while a target is still to be filled it is a mistyped number
+  // (1..120, 1.1.20), which would otherwise be read as two values and move every later value of
+  // the line into the wrong target without a word. A sign is the exception: it can only follow a
+  // number whose exponent is complete, and fixed columns set a negative value off that way
+  // (-2.50000E+00-1 is a parameter's value and its flag).
+  bool numberRanOn = false;
   for (const ReadTarget& target : targets) {
     if (in.endMet() && in.isFile()) {
       status = -1;
@@ -507,6 +514,10 @@ int FreeFormatReader::readValues(std::span<const ReadTarget> targets, bool /*end
       }
       if (pendingCopies == 0) passSeparator(in);
       continue;
+    }
+    if (numberRanOn) {
+      status = 1;
+      break;
     }
     while (isBlank(in.peek()) || in.peek() == kLineEnd) in.advance();
     const int c = in.peek();
@@ -535,6 +546,10 @@ int FreeFormatReader::readValues(std::span<const ReadTarget> targets, bool /*end
       break;
     }
     if (!value.empty) store(target, value);
+    const bool number =
+        target.kind() == ReadTarget::Kind::Integer || target.kind() == ReadTarget::Kind::Real;
+    const int next = in.peek();
+    numberRanOn = number && !value.empty && !endsWord(next) && next != '+' && next != '-';
     if (count > 1) {
       pendingCopies = count - 1;
       // Empty copies stay empty for every kind of target.

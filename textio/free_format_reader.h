@@ -7,6 +7,9 @@
 // directly after a value; a comma where a value is due is an empty value that leaves its target
 // unchanged; "r*" repeats a value r times; "/" ends the read; while targets are unfilled the read
 // goes on into the next lines, and once they are all filled the rest of the line is a comment.
+// A number must be set off from the next value: one that runs straight into a character that
+// begins another value (1..120) is a wrong value while a target is still to be filled; only a
+// sign behind a complete exponent begins the next value (-2.50000E+00-1).
 #pragma once
 
 #include <array>

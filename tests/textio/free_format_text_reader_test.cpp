@@ -42,6 +42,8 @@ const TextCase kTextCases[] = {
      0,
      {"1.5"}},
     {"a_comment_behind_the_value", dialogText("13.8 pKw"), "R", 0, {"13.8"}},
+    {"a_doubled_point_before_a_second_value", "1..5 2", "RR", 1, {"1", "-99"}},
+    {"a_count_with_letters_behind_it", "3x", "I", 0, {"3"}},
     {"a_text_without_a_value_reports_the_end", dialogText(""), "R", -1, {"-99"}},
     {"a_word_is_a_wrong_value", dialogText("abc"), "R", 1, {"-99"}},
     {"a_count_typed_in_the_plot_window", "3", "I", 0, {"3"}},
