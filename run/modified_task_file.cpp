@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -51,40 +52,92 @@ LayoutValue pointWeightField(double weight) {
   return keepingSide(weight, 1, {kOmitWeight, kSkippedWeightLimit});
 }
 
-// The reading mode follows from the span of the readings that the reader meets in TASKNAME.cin:
-// the points' readings and the reading -1 of the line (or the end of the file) behind each curve;
-// the first line of the data takes part whatever its volume, the later ones in the lowest reading
-// only with a volume of 0 or more. True when the readings rounded to their E13.5 fields would give
-// the other mode than the readings themselves, which are then written exactly.
-bool roundingChangesReadingMode(const CalibrationData& data) {
-  bool first = true;
-  double low[2] = {0.0, 0.0};  // exact, rounded
-  double high[2] = {0.0, 0.0};
-  auto take = [&](double volume, double reading, bool firstLine) {
-    const double readings[2] = {reading, exponentFieldValue(reading, 5)};
-    for (int r = 0; r < 2; ++r) {
-      if (firstLine) {
-        low[r] = high[r] = readings[r];
-        continue;
-      }
-      if (readings[r] < low[r] && volume >= 0.0) low[r] = readings[r];
-      high[r] = std::max(high[r], readings[r]);
+// How TASKNAME.cin writes the readings that decide its reading mode. The reader takes the mode
+// from the span of the readings it meets in the data: the points', the first line's whatever its
+// volume, and those of the terminator lines behind the curves (the preset -1 of "-1.0 /", and of
+// the end of the file). A task file's own terminator may carry a reading ("-0.5 320 /" keeps
+// readings of a narrow span in mV), and a last line cut by the end of the file counts for the
+// span without being a point; TASKNAME.cin carries such a reading over on its terminator lines
+// where the mode depends on it.
+struct ReadingLines {
+  bool exactReadings = false;  // the points' readings in their exact form, not rounded to E13.5
+  bool carried = false;        // the terminator lines carry a reading
+  double firstLineReading = -1.0;  // carried by a terminator that is the data's first line
+  double endReading = -1.0;        // carried by every other terminator line
+};
+
+// The reading that the reader takes from point i's line.
+double writtenReading(const CalibrationData& data, int i, bool exact) {
+  const double reading = data.pointReading[i - 1];
+  const double rounded = exponentFieldValue(reading, 5);
+  return exact || !std::isfinite(rounded) ? reading : rounded;
+}
+
+// The reading of the terminator line behind curve k.
+double terminatorReading(const CalibrationData& data, const ReadingLines& lines, int k) {
+  if (!lines.carried) return -1.0;
+  return k == 1 && data.curveLastPoint[0] == 0 ? lines.firstLineReading : lines.endReading;
+}
+
+// Whether the reader takes TASKNAME.cin written with `lines` for readings in mV.
+bool readsAsMillivolts(const CalibrationData& data, const ReadingLines& lines) {
+  double low = 0.0;
+  double high = 0.0;
+  // The first line of the data: curve 1's first point in task-file order, or its terminator.
+  if (data.curveLastPoint[0] > 0) {
+    for (int i = 1; i <= data.curveLastPoint[0]; ++i) {
+      if (data.pointInputIndex[i - 1] == 1) low = high = writtenReading(data, i, lines.exactReadings);
     }
-  };
-  // The first line is curve 1's first point in task-file order, or its end when it has none.
-  const int firstCurveEnd = data.curveCount >= 1 ? data.curveLastPoint[0] : 0;
-  for (int i = 1; i <= firstCurveEnd; ++i) {
-    if (data.pointInputIndex[i - 1] == 1) {
-      take(data.pointVolume[i - 1], data.pointReading[i - 1], true);
-      first = false;
+  } else {
+    low = high = terminatorReading(data, lines, 1);
+  }
+  // After it, a reading lowers the minimum only on a line with a volume of 0 or more.
+  for (int i = 1; i <= data.pointCount; ++i) {
+    const double reading = writtenReading(data, i, lines.exactReadings);
+    if (reading < low && data.pointVolume[i - 1] >= 0.0) low = reading;
+    high = std::max(high, reading);
+  }
+  for (int k = 1; k <= data.curveCount; ++k) high = std::max(high, terminatorReading(data, lines, k));
+  return std::fabs(high - low) > kMillivoltSpan;
+}
+
+// The lowest reading the points' lines give the reader, with curve 1's first point in file order
+// taking part whatever its volume; +infinity when there is none.
+double lowestPointReading(const CalibrationData& data, bool exact) {
+  double low = std::numeric_limits<double>::infinity();
+  for (int i = 1; i <= data.pointCount; ++i) {
+    const bool firstLine = i <= data.curveLastPoint[0] && data.pointInputIndex[i - 1] == 1;
+    if (firstLine || data.pointVolume[i - 1] >= 0.0)
+      low = std::min(low, writtenReading(data, i, exact));
+  }
+  return low;
+}
+
+// The plainest lines that keep the task's reading mode: the points' readings rounded to their
+// fields and terminators without a reading where that keeps it, as it does for nearly every task.
+// Otherwise the terminators carry the task's highest reading; the terminator that is the data's
+// first line, its lowest. When a line that is no point (the last line cut by the end of the file)
+// gave the task a lower reading than any point gives TASKNAME.cin, the terminators' reading is
+// raised by the difference, so that the span stays the task's.
+ReadingLines chooseReadingLines(const CalibrationData& data) {
+  const bool millivolts = !hasPhParamNames(data);
+  ReadingLines lines;
+  for (bool carried : {false, true}) {
+    for (bool exact : {false, true}) {
+      lines.carried = carried;
+      lines.exactReadings = exact;
+      lines.firstLineReading = data.readingMin;
+      // With curve 1 empty, the terminator behind it is the first line and brings the lowest
+      // reading itself.
+      const double lowered = data.curveLastPoint[0] > 0
+                                 ? std::max(0.0, lowestPointReading(data, exact) - data.readingMin)
+                                 : 0.0;
+      lines.endReading = data.readingMax + (std::isfinite(lowered) ? lowered : 0.0);
+      if (!std::isfinite(lines.endReading)) lines.endReading = std::numeric_limits<double>::max();
+      if (readsAsMillivolts(data, lines) == millivolts) return lines;
     }
   }
-  if (first) take(-1.0, -1.0, true);
-  for (int i = 1; i <= data.pointCount; ++i)
-    take(data.pointVolume[i - 1], data.pointReading[i - 1], false);
-  take(-1.0, -1.0, false);
-  return (std::fabs(high[0] - low[0]) > kMillivoltSpan) !=
-         (std::fabs(high[1] - low[1]) > kMillivoltSpan);
+  return lines;
 }
 
 double value(const CalibrationData& data, int p) {
@@ -206,16 +259,40 @@ std::string fileName(const std::string& paddedName) {
   return std::string(withoutTrailingBlanks(paddedName));
 }
 
+// A terminator line: its volume, the reading it carries (when it carries one) and "/".
+void writeTerminator(std::FILE* file, const CalibrationData& data, const ReadingLines& lines,
+                     int k, std::string_view volume) {
+  if (!lines.carried) {
+    writeLayout(file, "(A,A)", {volume, " /"});
+    return;
+  }
+  writeReadableLayout(
+      file, "(A,1X,1P1E13.5,A)",
+      {volume, LayoutValue::exactReal(terminatorReading(data, lines, k)), " /"});
+}
+
+// Whether the conversion section is read and copied behind the data: only in the first cycle,
+// while the task file is still open, for a task with a blank curve whose data announced it.
+bool convertsPairs(const CalibrationData& data) {
+  return data.terminatorVolume < -999.0 && data.blankFirstPoint > 0 && data.blankLastPoint > 0 &&
+         runState.taskReader.has_value() && modifiedTaskFile.isOpen();
+}
+
 }  // namespace
 
 bool writeModifiedTask(const CalibrationData& data, const TaskTexts& texts) {
   if (!modifiedTaskFile.create(fileName(texts.cinFileName))) return false;
   std::FILE* file = modifiedTaskFile.file();
   writeHeader(file, data);
-  const bool exactReadings = roundingChangesReadingMode(data);
+  const ReadingLines lines = chooseReadingLines(data);
   for (int k = 1; k <= data.curveCount; ++k) {
-    writeCurve(file, data, k, exactReadings);
-    if (k < data.curveCount) writeLayout(file, "(A6)", {"-1.0 /"});
+    writeCurve(file, data, k, lines.exactReadings);
+    if (k < data.curveCount) writeTerminator(file, data, lines, k, "-1.0");
+  }
+  // Behind the last curve the conversion's announcement ends the data, or else the end of the
+  // file, whose preset reading -1 a carried reading must replace.
+  if (lines.carried && !convertsPairs(data)) {
+    writeTerminator(file, data, lines, data.curveCount, "-0.5");
   }
   return true;
 }
@@ -227,14 +304,12 @@ void dropModifiedTask() {
 bool writeBackCalculation(const CalibrationData& data, const FitResults& fit,
                           const TaskTexts& texts) {
   // The task file is closed at the end of the first cycle, so later cycles never convert again.
-  const bool convert = data.terminatorVolume < -999.0 && data.blankFirstPoint > 0 &&
-                       data.blankLastPoint > 0 && runState.taskReader.has_value() &&
-                       modifiedTaskFile.isOpen();
+  const bool convert = convertsPairs(data);
   bool taskGoesOn = true;
   ResultFile phv;
   if (convert) {
     std::FILE* cinFile = modifiedTaskFile.file();
-    writeLayout(cinFile, "(A9)", {"-1000.0 /"});
+    writeTerminator(cinFile, data, chooseReadingLines(data), data.curveCount, "-1000.0");
     const double kw = std::pow(10.0, -value(data, kParamPKw));
     const double e0 = value(data, kParamE0);
     const double slope = value(data, kParamSlope);

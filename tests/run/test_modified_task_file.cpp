@@ -372,6 +372,9 @@ namespace {
 struct ReadBackCase {
   const char* name;
   void (*change)(CalibrationData&);
+  // When given: the used flags read back, in file order, and the last line of TASKNAME.cin.
+  const char* usedInFileOrder = nullptr;
+  const char* lastLine = nullptr;
 };
 
 // The meaning the task file reader gives a task: which points are used, which are excluded by a
@@ -400,6 +403,21 @@ TaskMeaning meaningOf(const CalibrationData& d) {
 void setWeight(CalibrationData& d, int i, double w) {
   d.pointWeight[i - 1] = w;
   d.pointUsedFlag[i - 1] = w >= kOmitWeight ? '1' : '0';
+}
+
+// Readings of a narrow span, first + 1 to first + 6, with the extremes the task file reader met:
+// `low` and `high` include the lines that are no points.
+void narrowReadings(CalibrationData& d, double first, double low, double high) {
+  for (int i = 1; i <= d.pointCount; ++i) d.pointReading[i - 1] = first + i;
+  d.readingMin = low;
+  d.readingMax = high;
+}
+
+std::string lastLineOf(const std::string& text) {
+  const std::size_t end = text.find_last_not_of('\n');
+  const std::size_t start = text.rfind('\n', end);
+  if (start == std::string::npos) return text.substr(0, end + 1);
+  return text.substr(start + 1, end - start);
 }
 
 }  // namespace
@@ -434,6 +452,30 @@ TEST(ModifiedTaskFile, values_near_the_readers_limits_read_back_with_the_same_me
        [](CalibrationData& d) { d.readingUncertainty = 1.7976931348623157e308; }},
       {"a volume uncertainty near the largest double",
        [](CalibrationData& d) { d.volumeUncertaintyAbs = 1.7976931348623157e308; }},
+      {"weights on both sides of the omit limit",
+       [](CalibrationData& d) {
+         setWeight(d, 2, 0.99e-5);
+         setWeight(d, 3, 1e-5);
+       },
+       "011011"},
+      // Readings within 30 mV ended by "-0.5 320 /": the terminator's reading makes them mV.
+      {"a terminator's reading that makes a narrow span mV",
+       [](CalibrationData& d) { narrowReadings(d, 280.0, 281.0, 320.0); },
+       nullptr,
+       "-0.5 320 /"},
+      // The file's last line "1.2", cut by its end: no point, but its preset reading -1 counts.
+      {"a last line cut by the end of the file that makes a narrow span mV",
+       [](CalibrationData& d) { narrowReadings(d, 300.0, -1.0, 306.0); },
+       nullptr,
+       "-0.5 608 /"},
+      // pH readings below -1 ended by "-1.0 -390 /" lines: the preset -1 would make them mV.
+      {"terminators' readings that keep readings below -1 in pH",
+       [](CalibrationData& d) {
+         applyPhParamNames(d);
+         narrowReadings(d, -400.0, -399.0, -390.0);
+       },
+       nullptr,
+       "-0.5 -390 /"},
       {"readings that span just over 30 mV",
        [](CalibrationData& d) {
          for (int i = 1; i <= d.pointCount; ++i) d.pointReading[i - 1] = 100.0;
@@ -456,7 +498,14 @@ TEST(ModifiedTaskFile, values_near_the_readers_limits_read_back_with_the_same_me
     EXPECT_EQ(cin.find("Inf"), std::string::npos) << cin;
     ASSERT_TRUE(readBack.read) << readBack.messages << cin;
     const CalibrationData& back = calibrationData;
-    EXPECT_TRUE(meaningOf(back) == before) << cin;
+    const TaskMeaning after = meaningOf(back);
+    EXPECT_TRUE(after == before) << cin;
+    if (c.usedInFileOrder != nullptr) {
+      EXPECT_EQ(std::string(after.used.begin(), after.used.end()), c.usedInFileOrder);
+    }
+    if (c.lastLine != nullptr) {
+      EXPECT_EQ(lastLineOf(cin), c.lastLine);
+    }
     EXPECT_EQ(back.readingUncertainty, d.readingUncertainty);
     EXPECT_EQ(back.volumeUncertaintyAbs, d.volumeUncertaintyAbs);
     EXPECT_EQ(back.paramValue[curveTA0Param(1) - 1], d.paramValue[curveTA0Param(1) - 1]);
