@@ -60,57 +60,57 @@ LayoutValue pointWeightField(double weight) {
 // span without being a point; TASKNAME.cin carries such a reading over on its terminator lines
 // where the mode depends on it.
 struct ReadingLines {
-  bool exactReadings = false;  // the points' readings in their exact form, not rounded to E13.5
+  bool exactReadings = false;  // readings in their exact form, not rounded to 5 decimals
   bool carried = false;        // the terminator lines carry a reading
   double firstLineReading = -1.0;  // carried by a terminator that is the data's first line
   double endReading = -1.0;        // carried by every other terminator line
 };
 
-// The reading that the reader takes from point i's line.
-double writtenReading(const CalibrationData& data, int i, bool exact) {
-  const double reading = data.pointReading[i - 1];
+// The reading that the reader takes back from a reading's field with 5 decimals, or from its
+// exact form.
+double writtenReading(double reading, bool exact) {
   const double rounded = exponentFieldValue(reading, 5);
   return exact || !std::isfinite(rounded) ? reading : rounded;
 }
 
-// The reading of the terminator line behind curve k.
+double pointLineReading(const CalibrationData& data, int i, bool exact) {
+  return writtenReading(data.pointReading[i - 1], exact);
+}
+
+// The reading of the terminator line behind curve k, as the line gives it.
 double terminatorReading(const CalibrationData& data, const ReadingLines& lines, int k) {
   if (!lines.carried) return -1.0;
-  return k == 1 && data.curveLastPoint[0] == 0 ? lines.firstLineReading : lines.endReading;
+  const bool firstLine = k == 1 && data.curveLastPoint[0] == 0;
+  return writtenReading(firstLine ? lines.firstLineReading : lines.endReading, lines.exactReadings);
 }
 
-// Whether the reader takes TASKNAME.cin written with `lines` for readings in mV.
-bool readsAsMillivolts(const CalibrationData& data, const ReadingLines& lines) {
-  double low = 0.0;
-  double high = 0.0;
-  // The first line of the data: curve 1's first point in task-file order, or its terminator.
-  if (data.curveLastPoint[0] > 0) {
-    for (int i = 1; i <= data.curveLastPoint[0]; ++i) {
-      if (data.pointInputIndex[i - 1] == 1) low = high = writtenReading(data, i, lines.exactReadings);
-    }
-  } else {
-    low = high = terminatorReading(data, lines, 1);
-  }
-  // After it, a reading lowers the minimum only on a line with a volume of 0 or more.
-  for (int i = 1; i <= data.pointCount; ++i) {
-    const double reading = writtenReading(data, i, lines.exactReadings);
-    if (reading < low && data.pointVolume[i - 1] >= 0.0) low = reading;
-    high = std::max(high, reading);
-  }
-  for (int k = 1; k <= data.curveCount; ++k) high = std::max(high, terminatorReading(data, lines, k));
-  return std::fabs(high - low) > kMillivoltSpan;
-}
-
-// The lowest reading the points' lines give the reader, with curve 1's first point in file order
-// taking part whatever its volume; +infinity when there is none.
+// The lowest reading that the points' lines give the reader: the first line of the data (curve
+// 1's first point in task-file order) whatever its volume, later lines only with a volume of 0 or
+// more. +infinity when no point takes part.
 double lowestPointReading(const CalibrationData& data, bool exact) {
   double low = std::numeric_limits<double>::infinity();
   for (int i = 1; i <= data.pointCount; ++i) {
     const bool firstLine = i <= data.curveLastPoint[0] && data.pointInputIndex[i - 1] == 1;
-    if (firstLine || data.pointVolume[i - 1] >= 0.0)
-      low = std::min(low, writtenReading(data, i, exact));
+    if (firstLine || data.pointVolume[i - 1] >= 0.0) {
+      low = std::min(low, pointLineReading(data, i, exact));
+    }
   }
   return low;
+}
+
+// Whether the reader takes TASKNAME.cin written with `lines` for readings in mV. Every reading
+// raises the maximum; with curve 1 empty, the terminator behind it is the data's first line.
+bool readsAsMillivolts(const CalibrationData& data, const ReadingLines& lines) {
+  double low = lowestPointReading(data, lines.exactReadings);
+  if (data.curveLastPoint[0] == 0) low = std::min(low, terminatorReading(data, lines, 1));
+  double high = -std::numeric_limits<double>::infinity();
+  for (int i = 1; i <= data.pointCount; ++i) {
+    high = std::max(high, pointLineReading(data, i, lines.exactReadings));
+  }
+  for (int k = 1; k <= data.curveCount; ++k) {
+    high = std::max(high, terminatorReading(data, lines, k));
+  }
+  return std::fabs(high - low) > kMillivoltSpan;
 }
 
 // The plainest lines that keep the task's reading mode: the points' readings rounded to their
@@ -266,9 +266,10 @@ void writeTerminator(std::FILE* file, const CalibrationData& data, const Reading
     writeLayout(file, "(A,A)", {volume, " /"});
     return;
   }
-  writeReadableLayout(
-      file, "(A,1X,1P1E13.5,A)",
-      {volume, LayoutValue::exactReal(terminatorReading(data, lines, k)), " /"});
+  // The blank keeps a negative reading from reading as the volume's sign exponent.
+  const double reading = terminatorReading(data, lines, k);
+  writeReadableLayout(file, "(A,1X,1P1E12.5,A)",
+                      {volume, lines.exactReadings ? LayoutValue::exactReal(reading) : reading, " /"});
 }
 
 // Whether the conversion section is read and copied behind the data: only in the first cycle,

@@ -61,19 +61,23 @@ bool readTask(const std::string& name) {
 }
 
 // What a task read back from its TASKNAME.cin must share with the task it was written from: its
-// counts, the blank curve, and which points are used and which omitted, each point known by its
-// curve and its place in the file (TASKNAME.cin keeps the task file's order). Its values are
-// rounded to the file's columns, so they are not compared, only the meaning the reader gives them.
+// counts, the blank curve, the reading mode (mV or pH, which terminators' readings and a last line
+// cut by the end of the file take part in), and which points are used and which omitted, each
+// point known by its curve and its place in the file (TASKNAME.cin keeps the task file's order).
+// Its values are rounded to the file's columns, so they are not compared, only the meaning the
+// reader gives them.
 struct TaskMeaning {
   int curves, points, steps;
   int blankFirst, blankLast;
+  bool phReadings;
   std::vector<char> usedInFileOrder;
   bool operator==(const TaskMeaning&) const = default;
 };
 
 TaskMeaning meaningOf(const CalibrationData& data) {
   TaskMeaning meaning{data.curveCount,      data.pointCount,     data.protonationStepCount,
-                      data.blankFirstPoint, data.blankLastPoint, {}};
+                      data.blankFirstPoint, data.blankLastPoint, hasPhParamNames(data),
+                      {}};
   meaning.usedInFileOrder.assign(static_cast<std::size_t>(data.pointCount), ' ');
   for (int i = 1; i <= data.pointCount; ++i) {
     meaning.usedInFileOrder[static_cast<std::size_t>(data.pointInputIndex[i - 1] - 1)] =

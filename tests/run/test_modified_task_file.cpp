@@ -462,12 +462,12 @@ TEST(ModifiedTaskFile, values_near_the_readers_limits_read_back_with_the_same_me
       {"a terminator's reading that makes a narrow span mV",
        [](CalibrationData& d) { narrowReadings(d, 280.0, 281.0, 320.0); },
        nullptr,
-       "-0.5 320 /"},
+       "-0.5  3.20000E+02 /"},
       // The file's last line "1.2", cut by its end: no point, but its preset reading -1 counts.
       {"a last line cut by the end of the file that makes a narrow span mV",
        [](CalibrationData& d) { narrowReadings(d, 300.0, -1.0, 306.0); },
        nullptr,
-       "-0.5 608 /"},
+       "-0.5  6.08000E+02 /"},
       // pH readings below -1 ended by "-1.0 -390 /" lines: the preset -1 would make them mV.
       {"terminators' readings that keep readings below -1 in pH",
        [](CalibrationData& d) {
@@ -475,7 +475,7 @@ TEST(ModifiedTaskFile, values_near_the_readers_limits_read_back_with_the_same_me
          narrowReadings(d, -400.0, -399.0, -390.0);
        },
        nullptr,
-       "-0.5 -390 /"},
+       "-0.5 -3.90000E+02 /"},
       {"readings that span just over 30 mV",
        [](CalibrationData& d) {
          for (int i = 1; i <= d.pointCount; ++i) d.pointReading[i - 1] = 100.0;
@@ -511,3 +511,33 @@ TEST(ModifiedTaskFile, values_near_the_readers_limits_read_back_with_the_same_me
     EXPECT_EQ(back.paramValue[curveTA0Param(1) - 1], d.paramValue[curveTA0Param(1) - 1]);
   }
 }
+
+namespace {
+
+// The conversion's announcement ends the data of TASKNAME.cin: there it carries the reading, and
+// the separator between the curves carries it too; the pairs still follow the announcement.
+TEST(ModifiedTaskFile, the_announcement_and_the_separator_carry_the_reading_that_keeps_mv) {
+  TemporaryFolder folder;
+  TwoCurveTask task;
+  CalibrationData& d = *task.data;
+  narrowReadings(d, 280.0, 281.0, 320.0);
+  d.terminatorVolume = -1000.0;
+  openTaskFileBehindData(folder.path(), "0.5 281.5\n");
+  const ReadBack readBack = writeAndReadBack(task, folder.path());
+  ASSERT_TRUE(readBack.written);
+  ASSERT_TRUE(readBack.read) << readBack.messages << readBack.cin;
+  EXPECT_NE(readBack.cin.find("\n-1.0  3.20000E+02 /\n"), std::string::npos) << readBack.cin;
+  EXPECT_NE(readBack.cin.find("\n-1000.0  3.20000E+02 /\n5.00000E-01  2.81500E+02\n"),
+            std::string::npos)
+      << readBack.cin;
+  EXPECT_FALSE(hasPhParamNames(calibrationData));
+  EXPECT_EQ(calibrationData.terminatorVolume, -1000.0);
+  ASSERT_TRUE(runState.taskReader.has_value());
+  double vm = 0.0;
+  double em = 0.0;
+  EXPECT_EQ(runState.taskReader->readValues({vm, em}, true), 0);
+  EXPECT_EQ(em, 281.5);
+  closeTaskFile();
+}
+
+}  // namespace
