@@ -114,6 +114,8 @@ struct Page {
   int width = 2970;  // page units
   int height = 2100;
   std::string device = "CONS";  // METAFL keyword, upper case, trailing blanks removed
+  // The device's own page: white paper, or the black screen and images. A GIF or PNG page whose
+  // background stays clear holds here the page it is meant for: its fill, if it has one.
   Rgb background{255, 255, 255};
   std::vector<Primitive> primitives;
   std::vector<SymbolPlacement> symbols;  // in the order of their primitives

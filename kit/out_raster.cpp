@@ -37,24 +37,72 @@ void putBig32(std::string& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
 }
 
+std::uint32_t getBig32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// A PNG chunk as it stands in the file: the data's length, the type, the data, and the CRC of
+// type and data.
+std::string pngChunk(const std::string& typeAndData) {
+  const auto crc = static_cast<std::uint32_t>(crc32(
+      0, reinterpret_cast<const Bytef*>(typeAndData.data()), static_cast<uInt>(typeAndData.size())));
+  std::string record;
+  putBig32(record, static_cast<std::uint32_t>(typeAndData.size() - 4));
+  record += typeAndData;
+  putBig32(record, crc);
+  return record;
+}
+
+// The signature and the header chunk (IHDR) take the first 8 + 25 bytes of every PNG.
+constexpr std::size_t kPngAfterHeader = 8 + 4 + 4 + 13 + 4;
+
 // cairo writes no physical size into a PNG: a pHYs chunk (pixels per metre, both ways) goes in
-// right after the header chunk, which the signature and IHDR fix at 8 + 25 bytes, so that the
-// image imports at the page's size as the TIFF and BMP files do.
+// right after the header chunk, so that the image imports at the page's size as the TIFF and
+// BMP files do.
 void addPngResolution(std::string& png, double pixelsPerMetre) {
-  constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
-  if (png.size() < kAfterHeader) return;
+  if (png.size() < kPngAfterHeader) return;
   const auto perMetre = static_cast<std::uint32_t>(std::lround(pixelsPerMetre));
   std::string chunk = "pHYs";
   putBig32(chunk, perMetre);
   putBig32(chunk, perMetre);
   chunk += '\1';  // the unit is the metre
-  const auto crc = static_cast<std::uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size())));
-  std::string record;
-  putBig32(record, static_cast<std::uint32_t>(chunk.size() - 4));
-  record += chunk;
-  putBig32(record, crc);
-  png.insert(kAfterHeader, record);
+  png.insert(kPngAfterHeader, pngChunk(chunk));
+}
+
+// cairo names white as the background (bKGD) of every PNG. A viewer that honours the chunk shows
+// a clear background in that colour, so it has to name the page the picture was drawn for: on
+// white, the white texts of a picture meant for a black page would vanish. The chunk replaces
+// cairo's, or goes in before the image data where cairo wrote none.
+void setPngBackground(std::string& png, std::uint32_t rgb) {
+  std::string chunk = "bKGD";
+  for (int shift : {16, 8, 0}) {
+    chunk += '\0';  // each sample in two bytes, of which an 8-bit image uses the lower
+    chunk += static_cast<char>(channel(rgb, shift));
+  }
+  std::size_t at = 8;
+  while (at + 12 <= png.size()) {
+    const std::size_t length = getBig32(png, at);
+    const std::string type = png.substr(at + 4, 4);
+    if (type == "bKGD") {
+      png.replace(at, length + 12, pngChunk(chunk));
+      return;
+    }
+    if (type == "IDAT") break;
+    at += length + 12;
+  }
+  if (at + 12 <= png.size()) png.insert(at, pngChunk(chunk));
+}
+
+// The colour under the drawing: the last fill of the whole page, or where nothing fills it, the
+// page's own background (on a page left clear, the colour it is meant to be shown on).
+Rgb colourUnderDrawing(const Page& page) {
+  Rgb colour = page.background;
+  for (const Primitive& primitive : page.primitives) {
+    if (const auto* fill = std::get_if<Fill>(&primitive)) colour = fill->color;
+  }
+  return colour;
 }
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -135,13 +183,13 @@ RasterImage renderRasterImage(const Page& page, int width, int height, bool tran
   image.width = std::max(width, 1);
   image.height = std::max(height, 1);
   image.pixelsPerMetre = image.width / (std::max(page.width, 1) / 10000.0);
-  image.background = (page.background.r << 16) | (page.background.g << 8) | page.background.b;
+  const Rgb under = colourUnderDrawing(page);
+  image.background = (under.r << 16) | (under.g << 8) | under.b;
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
   cairo_t* cr = cairo_create(surface);
   if (!transparent) {
-    cairo_set_source_rgb(cr, page.background.r / 255.0, page.background.g / 255.0,
-                         page.background.b / 255.0);
+    cairo_set_source_rgb(cr, under.r / 255.0, under.g / 255.0, under.b / 255.0);
     cairo_paint(cr);
   }
   RenderOptions options;
@@ -200,6 +248,7 @@ bool encodePng(const RasterImage& image, std::string& bytes, std::string& proble
     return false;
   }
   addPngResolution(bytes, image.pixelsPerMetre);
+  setPngBackground(bytes, image.background);
   return true;
 }
 

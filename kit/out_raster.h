@@ -17,12 +17,14 @@ struct RasterImage {
   std::vector<std::uint32_t> pixels;
   // Pixels per metre, so that the image prints at the page's size.
   double pixelsPerMetre = 0;
-  // The page's background as 0xRRGGBB, also where the image leaves it clear.
+  // The colour under the drawing as 0xRRGGBB: the page's last fill, or its background. A clear
+  // image is meant to be shown on it, and the PNG (bKGD) and the GIF (its background entry)
+  // name it.
   std::uint32_t background = 0xFFFFFF;
 };
 
 // Draws the page into width x height pixels, scaled by width / page width. The image starts
-// filled with the page's background unless `transparent`, which leaves the background clear.
+// filled with the colour under the drawing unless `transparent`, which leaves it clear.
 RasterImage renderRasterImage(const Page& page, int width, int height, bool transparent);
 
 // The colours the page draws with, as 0xRRGGBB, each once, in the order of first use.

@@ -47,6 +47,16 @@ bool transparentBackground(const DeviceState& device) {
   return (name == "GIF" && device.transparentGif) || (name == "PNG" && device.transparentPng);
 }
 
+bool darkDevice(const std::string& device) {
+  return isScreen(device) || isRaster(device);
+}
+
+// The page as the device gives it: paper stays white; the screen and the images start black
+// unless the colours are reversed.
+Rgb devicePage(const std::string& device, bool reverse) {
+  return (darkDevice(device) && !reverse) ? vgaColor(0) : vgaColor(15);
+}
+
 }  // namespace
 
 void warn(std::string_view message) {
@@ -280,16 +290,14 @@ void DISINI() {
   kit.page.width = device.pageWidth;
   kit.page.height = device.pageHeight;
   kit.page.device = device.settings.device;
-  bool darkDevice = kit::isScreen(kit.page.device) || kit::isRaster(kit.page.device);
-  // Paper stays white; the screen and the images start black unless the colours are reversed.
   // The foreground follows the page (colorOf): black on the paper, white on the black page.
-  kit.page.background = (darkDevice && !device.reverse) ? kit::vgaColor(0) : kit::vgaColor(15);
+  kit.page.background = kit::devicePage(kit.page.device, device.reverse);
   kit.pageColor = kit.page.background;
   kit::resetPlotState(kit.plot, kit.page.width, kit.page.height);
   kit.axisSystem = kit::AxisSystem{};
   kit.level = 1;
   if (kit::isScreen(kit.page.device)) kit::screenBegin(kit.page);
-  if (darkDevice && !kit::transparentBackground(device)) {
+  if (kit::darkDevice(kit.page.device) && !kit::transparentBackground(device)) {
     kit::record(kit::Fill{kit.page.background});
   }
 }
@@ -299,10 +307,10 @@ void ERASE() {
   if (kit.level == 0) return;
   kit.page.primitives.clear();
   kit.page.symbols.clear();
+  kit.page.background = kit::devicePage(kit.page.device, kit.device.reverse);
   kit.pageColor = kit.page.background;
   if (kit::isScreen(kit.page.device)) kit::screenClear(kit.page);
-  bool darkDevice = kit::isScreen(kit.page.device) || kit::isRaster(kit.page.device);
-  if (darkDevice && !kit::transparentBackground(kit.device)) {
+  if (kit::darkDevice(kit.page.device) && !kit::transparentBackground(kit.device)) {
     kit::record(kit::Fill{kit.page.background});
   }
 }
@@ -312,8 +320,15 @@ void PAGFLL(int color) {
     kit::warn("PAGFLL: colour " + std::to_string(color) + " not in the table");
   // The fill takes the table's colour; what is drawn on it afterwards is measured against it.
   kit::KitState& kit = state();
+  if (kit.level == 0) return;
   const kit::Rgb fill = kit::resolveColor(color, kit.device.reverse);
-  if (kit.level > 0) kit.pageColor = fill;
+  kit.pageColor = fill;
+  if (kit::transparentBackground(kit.device)) {
+    // A GIF or PNG with a clear background stays clear: the fill only names the page it is
+    // meant to be shown on, which the file states as its background colour.
+    kit.page.background = fill;
+    return;
+  }
   kit::record(kit::Fill{fill});
 }
 

@@ -386,8 +386,10 @@ void setUpPlotPage() {
   MIXALF();
   AXCLRS(settings.axisColor, "ALL", "XY");
   TICLEN(pageSize(settings.majorTickLength), pageSize(settings.minorTickLength));
-  const bool transparentFile = settings.transparentRaster && (isDevice("GIF ") || isDevice("PNG "));
-  if (settings.backgroundColor >= 0 && !transparentFile) PAGFLL(settings.backgroundColor);
+  // A GIF or PNG with a clear background stays unfilled: the kit takes the fill there as the page
+  // the picture is meant for, draws the foreground to stand out against it and names it as the
+  // file's background colour.
+  if (settings.backgroundColor >= 0) PAGFLL(settings.backgroundColor);
   plotState.selectedCurve = 1;
 }
 
