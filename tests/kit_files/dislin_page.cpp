@@ -64,8 +64,11 @@ void drawTestPlot(const PlotFileSetup& setup) {
   MIXALF();
   AXCLRS(8, "ALL", "XY");
   TICLEN(16, 8);
-  // An explicit light yellow page, except where the background is to stay clear.
-  if (!setup.transparent) PAGFLL((1 << 24) + 255 + 256 * 255 + 65536 * 224);
+  // An explicit light yellow page, as the plot page fills it; a GIF or PNG whose background is
+  // to stay clear is meant for that page but keeps its background clear.
+  PAGFLL((1 << 24) + static_cast<int>(kTestPageFill >> 16) +
+         256 * static_cast<int>((kTestPageFill >> 8) & 0xFF) +
+         65536 * static_cast<int>(kTestPageFill & 0xFF));
 
   const int a = 52 * pageWidth / 100;
   const int b = 48 * pageWidth / 100;

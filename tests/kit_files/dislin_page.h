@@ -2,9 +2,13 @@
 // plot page sets up a plot file: page size by device, PostScript font, transparency, log file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace zelmor_test {
+
+// The page's fill, 0xRRGGBB: a light yellow given as an explicit colour.
+constexpr std::uint32_t kTestPageFill = 0xFFFFE0;
 
 struct PlotFileSetup {
   std::string device;   // METAFL keyword, e.g. "PNG "

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <variant>
 
@@ -236,6 +237,31 @@ WmfPlot readWmf(const std::string& bytes) {
   }
   plot.sizeGood = sizesAddUp && pos == bytes.size() && totalWords * 2 + header == bytes.size();
   return plot;
+}
+
+std::optional<std::uint32_t> pngcheckBackground(const std::string& pngcheckOutput) {
+  std::smatch m;
+  const std::regex chunk(
+      "chunk bKGD [^\\n]*\\n\\s*red = 0x([0-9a-f]{4}), green = 0x([0-9a-f]{4}), "
+      "blue = 0x([0-9a-f]{4})");
+  if (!std::regex_search(pngcheckOutput, m, chunk)) return std::nullopt;
+  std::uint32_t rgb = 0;
+  for (int i = 1; i <= 3; ++i) {
+    const unsigned long sample = std::stoul(m[i], nullptr, 16);
+    if (sample > 0xFF) return std::nullopt;
+    rgb = (rgb << 8) | static_cast<std::uint32_t>(sample);
+  }
+  return rgb;
+}
+
+std::optional<std::uint32_t> giftextBackground(const std::string& giftextOutput) {
+  std::smatch m;
+  if (!std::regex_search(giftextOutput, m, std::regex("BackGround = ([0-9]+)"))) return std::nullopt;
+  // The global colour map follows the screen's line, four entries a line: "  5: ffh ffh 55h".
+  const std::string map = m.suffix();
+  const std::regex entry("(?:^|\\s)" + m[1].str() + ": ([0-9a-f]{2})h ([0-9a-f]{2})h ([0-9a-f]{2})h");
+  if (!std::regex_search(map, m, entry)) return std::nullopt;
+  return static_cast<std::uint32_t>(std::stoul(m[1].str() + m[2].str() + m[3].str(), nullptr, 16));
 }
 
 }  // namespace zelmor_test

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,5 +84,12 @@ struct WmfPlot {
 };
 
 WmfPlot readWmf(const std::string& bytes);
+
+// The background colour that a raster file names for a viewer, as 0xRRGGBB, read from what the
+// format's own checker prints: the bKGD chunk in the output of `pngcheck -v` (8-bit samples), or
+// the colour-map entry of the screen's background index in the output of `giftext -c`. Empty
+// when the output names none.
+std::optional<std::uint32_t> pngcheckBackground(const std::string& pngcheckOutput);
+std::optional<std::uint32_t> giftextBackground(const std::string& giftextOutput);
 
 }  // namespace zelmor_test

@@ -17,6 +17,7 @@
 #include "dislin_page.h"
 #include "kit/devices.h"
 #include "kit/test_seam.h"
+#include "plot_readers.h"
 
 #ifndef ZELMOR_RENDERED_DIR
 #define ZELMOR_RENDERED_DIR "rendered"
@@ -272,6 +273,8 @@ void checkPng(const Written& w) {
   const double perMetre = w.settings.pixelWidth / (w.page.width / 10000.0);
   EXPECT_NEAR(std::stod(resolution[1]), perMetre, 0.5);
   EXPECT_NEAR(std::stod(resolution[1]), tiffPixelsPerMetre(w), 0.5);
+  // The background colour for viewers is the page's fill, also where the background is clear.
+  EXPECT_EQ(zelmor_test::pngcheckBackground(chunks.out), zelmor_test::kTestPageFill) << chunks.out;
   if (w.settings.transparent) {
     // The corner of the page holds nothing: clear.
     const Run corner = run(w.dir, "convert " + w.file + " -format '%[fx:u.a]' -crop 1x1+0+0 info:");
@@ -316,12 +319,24 @@ void checkGif(const Written& w) {
   EXPECT_NE(info.out.find("GIF file terminated normally"), std::string::npos) << info.out;
   EXPECT_EQ(info.out.find("Transparency on: yes") != std::string::npos, w.settings.transparent)
       << info.out;
+  // The screen's background entry is the page's fill, and with a clear background the entry
+  // that is clear.
+  const Run map = run(w.dir, "giftext -c " + w.file);
+  EXPECT_EQ(zelmor_test::giftextBackground(map.out), zelmor_test::kTestPageFill) << map.out;
+  if (w.settings.transparent) {
+    std::smatch index;
+    ASSERT_TRUE(std::regex_search(info.out, index, std::regex("BackGround = ([0-9]+)")));
+    EXPECT_NE(info.out.find("Transparent Index: " + index[1].str()), std::string::npos)
+        << info.out;
+  }
   // Antialiased and reduced to a palette: the page's own colours and shades between each of them
   // and the background, nothing else (and the clear background).
   const Run unique = run(w.dir, "convert " + w.file + " -unique-colors -alpha on txt:-");
   ASSERT_EQ(unique.status, 0) << unique.out;
   const std::set<std::uint32_t> page = pageColours(w.page);
-  const kit::Rgb bg = w.page.background;
+  // Shades run towards the colour under the drawing: the page's fill.
+  constexpr std::uint32_t fill = zelmor_test::kTestPageFill;
+  const kit::Rgb bg{fill >> 16, (fill >> 8) & 0xFF, fill & 0xFF};
   auto onShade = [&](std::uint32_t rgb) {
     const double c[3] = {double(rgb >> 16), double((rgb >> 8) & 0xFF), double(rgb & 0xFF)};
     const double b[3] = {double(bg.r), double(bg.g), double(bg.b)};

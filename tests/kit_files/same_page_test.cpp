@@ -2,12 +2,15 @@
 // by the program in each of the twelve plot-file formats, drawn by the format's independent
 // reader at the default raster scale (853 pixels for the page's 2970 units) and held against
 // the PDF of that very page, which the kit's page dump writes besides; with the default colours,
-// without reversed colours, and with a transparent background for GIF and PNG. Three measures:
-// the share of pixels that differ after a small blur; the measured points of the main panel,
-// which must each show as a blob of their colour at their page position, wider than the fitted
-// curve that runs through them; and every text, line and area of the page, which must stand out
-// against the page under it, each text in the reader's picture too. The HPGL and WMF files are also read back with the tests' own readers
-// for the texts their readers' fonts cannot be trusted with: the beta and the exponent's minus.
+// without reversed colours, and with a transparent background for GIF and PNG (reversed or not,
+// with a page fill or without), such a file and the PDF of its page both laid on the page colour
+// that the file names as its background. Three measures: the share of pixels that differ after a
+// small blur; the measured points of the main panel, which must each show as a blob of their
+// colour at their page position, wider than the fitted curve that runs through them; and every
+// text, line and area of the page, which must stand out against the page under it, each text in
+// the reader's picture too, and the foreground black on a light page and white on a dark one.
+// The HPGL and WMF files are also read back with the tests' own readers for the texts their
+// readers' fonts cannot be trusted with: the beta and the exponent's minus.
 // The pictures are kept in the build tree (rendered/same_page/).
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -88,12 +92,19 @@ struct Image {
   }
 };
 
-// Any picture ImageMagick reads, flattened on white, as 8-bit RGB.
-Image loadPicture(const fs::path& dir, const std::string& file) {
+// "#rrggbb", as ImageMagick takes a colour.
+std::string colourName(std::uint32_t rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb & 0xFFFFFF));
+  return text;
+}
+
+// Any picture ImageMagick reads, flattened on the colour `ground` (white unless given), as 8-bit
+// RGB.
+Image loadPicture(const fs::path& dir, const std::string& file, std::uint32_t ground = 0xFFFFFF) {
   Image image;
-  const Command convert = run(dir, "convert '" + file +
-                                   "' -background white -alpha remove -alpha off -depth 8 "
-                                   "picture.ppm");
+  const Command convert = run(dir, "convert '" + file + "' -background '" + colourName(ground) +
+                                   "' -alpha remove -alpha off -depth 8 picture.ppm");
   if (convert.status != 0) return image;
   const std::string bytes = readFile(dir / "picture.ppm");
   std::istringstream in(bytes);
@@ -506,11 +517,25 @@ struct Colours {
   const char* name;
   const char* line1;  // empty: no zelmor.cfg, the program's defaults
   const char* line2;
+  // With a clear background (line 2 true): the page the picture is meant for, which the file
+  // names as its background colour; the fill of line 1, or else the raster page, black unless
+  // the colours are reversed.
+  std::uint32_t page = 0;
 };
+
+bool clearBackground(const Colours& colours) {
+  return std::string(colours.line2) == "T";
+}
 
 constexpr Colours kDefaultColours{"", "", ""};
 constexpr Colours kNotReversed{"_not_reversed", "F -1 -1 -1 -1 -1 -1 -1", "F"};
-constexpr Colours kTransparent{"_transparent", "T -1 -1 -1 -1 -1 -1 -1", "T"};
+constexpr Colours kTransparent{"_transparent", "T -1 -1 -1 -1 -1 -1 -1", "T", 0xFFFFFF};
+constexpr Colours kTransparentNotReversed{"_transparent_not_reversed", "F -1 -1 -1 -1 -1 -1 -1",
+                                          "T", 0x000000};
+// A light fill (yellow, 14) on which the foreground turns black although the colours are not
+// reversed.
+constexpr Colours kTransparentOnFill{"_transparent_filled", "F 14 -1 -1 -1 -1 -1 -1", "T",
+                                     0xFFFF55};
 
 struct PageCase {
   FormatCase format;
@@ -526,9 +551,11 @@ std::vector<PageCase> pageCases() {
   for (const FormatCase& f : kFormats) cases.push_back({f, kDefaultColours});
   for (const FormatCase& f : kFormats) cases.push_back({f, kNotReversed});
   // Only GIF and PNG can leave their background clear.
-  for (const FormatCase& f : kFormats) {
-    if (std::string(f.device) == "GIF" || std::string(f.device) == "PNG")
-      cases.push_back({f, kTransparent});
+  for (const Colours& colours : {kTransparent, kTransparentNotReversed, kTransparentOnFill}) {
+    for (const FormatCase& f : kFormats) {
+      if (std::string(f.device) == "GIF" || std::string(f.device) == "PNG")
+        cases.push_back({f, colours});
+    }
   }
   return cases;
 }
@@ -592,10 +619,57 @@ void expectEverythingVisible(const Image& picture, const DumpedPage& page) {
   EXPECT_GT(checked, 30);
 }
 
+double brightness(std::uint32_t rgb) {
+  return 0.299 * channel(rgb, 0) + 0.587 * channel(rgb, 1) + 0.114 * channel(rgb, 2);
+}
+
+// The foreground (texts, frames and outlines, drawn in black or white) takes the one of the two
+// that stands out from the page under it by brightness: black on a light page or fill, white on a
+// dark one. The contrast of the colours alone would pass white texts on a yellow fill, which
+// nobody can read.
+void expectForegroundAgainstPage(const DumpedPage& page) {
+  int foreground = 0;
+  for (const Drawn& d : page.drawn) {
+    if (d.rgb != 0x000000 && d.rgb != 0xFFFFFF) continue;
+    ++foreground;
+    EXPECT_GE(std::abs(brightness(d.rgb) - brightness(d.paper)), 127.5)
+        << "foreground on a page of " << std::hex << d.paper << ": " << d.line;
+  }
+  EXPECT_GT(foreground, 30);
+}
+
+// The background colour a GIF or PNG names for a viewer, as giflib's giftext or pngcheck reads
+// it.
+std::uint32_t namedBackground(const Written& w) {
+  const bool gif = w.file.ends_with(".gif");
+  const Command read = run(w.dir, (gif ? "giftext -c '" : "pngcheck -v '") + w.file + "'");
+  const std::optional<std::uint32_t> named = gif ? zelmor_test::giftextBackground(read.out)
+                                                 : zelmor_test::pngcheckBackground(read.out);
+  EXPECT_TRUE(named.has_value()) << read.out;
+  return named.value_or(0xFFFFFFFF);
+}
+
+// The PDF `pdf` laid on a page of the colour `ground`: Ghostscript writes a PDF page of that
+// colour and of the same size, and qpdf puts it underneath.
+fs::path pdfOnGround(const Written& w, const fs::path& pdf, std::uint32_t ground) {
+  const fs::path under = w.dir / "ground.pdf", laid = w.dir / "on-ground.pdf";
+  const Command make = run(
+      w.dir, "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o '" + under.string() +
+                 "' -dDEVICEWIDTHPOINTS=" + number(w.page.width * 72.0 / 254) +
+                 " -dDEVICEHEIGHTPOINTS=" + number(w.page.height * 72.0 / 254) +
+                 " -dFIXEDMEDIA -c '" + number(channel(ground, 0) / 255) + " " +
+                 number(channel(ground, 1) / 255) + " " + number(channel(ground, 2) / 255) +
+                 " setrgbcolor clippath fill showpage' && qpdf '" + pdf.string() +
+                 "' --underlay '" + under.string() + "' -- '" + laid.string() + "'");
+  EXPECT_EQ(make.status, 0) << make.out;
+  return laid;
+}
+
 // A file with a clear background keeps what the PDF of its page draws: next to every pixel the
 // PDF draws on (within one pixel, as the readers set the edges of letters differently), the file
-// has an opaque one, so the faint edge of a hairline is not cleared.
-void expectDrawingOpaque(const Written& w, const Image& pdf) {
+// has an opaque one, so the faint edge of a hairline is not cleared. Both pictures lie on the
+// page colour `ground`.
+void expectDrawingOpaque(const Written& w, const Image& pdf, std::uint32_t ground) {
   const Command extract =
       run(w.dir, "convert '" + w.file + "' -alpha extract -depth 8 gray:alpha.raw");
   ASSERT_EQ(extract.status, 0) << extract.out;
@@ -610,7 +684,7 @@ void expectDrawingOpaque(const Written& w, const Image& pdf) {
     for (int x = 0; x < pdf.width; ++x) {
       clear += !opaque(x, y);
       double most = 0;
-      for (int c = 0; c < 3; ++c) most = std::max(most, 255 - pdf.at(x, y, c));
+      for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(channel(ground, c) - pdf.at(x, y, c)));
       if (most < 32) continue;
       ++drawn;
       bool near = false;
@@ -665,18 +739,28 @@ TEST_P(SamePage, the_format_shows_the_pdf_picture_with_every_measured_point) {
 
   if (c.texts) c.texts(w);
 
+  // A picture with a clear background is seen on the page colour it names, and so is the PDF of
+  // its page, which leaves the background clear too; every other picture lies on white paper.
+  const Colours& colours = GetParam().colours;
+  std::uint32_t ground = 0xFFFFFF;
+  if (clearBackground(colours)) {
+    ground = namedBackground(w);
+    EXPECT_EQ(ground, colours.page) << std::hex << ground;
+    EXPECT_EQ(w.page.paper, colours.page) << std::hex << w.page.paper;
+    dumpPdf = pdfOnGround(w, dumpPdf, ground);
+  }
   const Command reference = run(w.dir, "pdftoppm -png -singlefile -scale-to-x " +
                                        std::to_string(w.width) + " -scale-to-y " +
                                        std::to_string(w.height) + " '" + dumpPdf.string() +
                                        "' reference");
   ASSERT_EQ(reference.status, 0) << reference.out;
-  const Image pdf = loadPicture(w.dir, "reference.png");
+  const Image pdf = loadPicture(w.dir, "reference.png", ground);
   ASSERT_EQ(pdf.width, w.width);
   ASSERT_EQ(pdf.height, w.height);
 
   const std::string rendered = c.render(w);
   ASSERT_TRUE(fs::exists(w.dir / rendered)) << readFile(w.dir / "command.log");
-  const Image picture = loadPicture(w.dir, rendered);
+  const Image picture = loadPicture(w.dir, rendered, ground);
   ASSERT_EQ(picture.width, w.width) << rendered;
   ASSERT_EQ(picture.height, w.height) << rendered;
   keep(w.dir / rendered, name + ".png");
@@ -700,7 +784,8 @@ TEST_P(SamePage, the_format_shows_the_pdf_picture_with_every_measured_point) {
   EXPECT_GE(inFormat.visible, 0.9 * inPdf.visible);
 
   expectEverythingVisible(picture, w.page);
-  if (GetParam().colours.name == kTransparent.name) expectDrawingOpaque(w, pdf);
+  expectForegroundAgainstPage(w.page);
+  if (clearBackground(colours)) expectDrawingOpaque(w, pdf, ground);
   fs::remove_all(w.dir);
 }
 
