@@ -39,15 +39,17 @@ void putBig32(std::string& out, std::uint32_t value) {
 
 std::uint32_t getBig32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  for (std::size_t i = 0; i < 4; ++i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
 // A PNG chunk as it stands in the file: the data's length, the type, the data, and the CRC of
 // type and data.
 std::string pngChunk(const std::string& typeAndData) {
-  const auto crc = static_cast<std::uint32_t>(crc32(
-      0, reinterpret_cast<const Bytef*>(typeAndData.data()), static_cast<uInt>(typeAndData.size())));
+  const auto crc =
+      static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()),
+                                       static_cast<uInt>(typeAndData.size())));
   std::string record;
   putBig32(record, static_cast<std::uint32_t>(typeAndData.size() - 4));
   record += typeAndData;

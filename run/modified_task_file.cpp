@@ -60,8 +60,8 @@ LayoutValue pointWeightField(double weight) {
 // span without being a point; TASKNAME.cin carries such a reading over on its terminator lines
 // where the mode depends on it.
 struct ReadingLines {
-  bool exactReadings = false;  // readings in their exact form, not rounded to 5 decimals
-  bool carried = false;        // the terminator lines carry a reading
+  bool exactReadings = false;      // readings in their exact form, not rounded to 5 decimals
+  bool carried = false;            // the terminator lines carry a reading
   double firstLineReading = -1.0;  // carried by a terminator that is the data's first line
   double endReading = -1.0;        // carried by every other terminator line
 };
@@ -260,16 +260,17 @@ std::string fileName(const std::string& paddedName) {
 }
 
 // A terminator line: its volume, the reading it carries (when it carries one) and "/".
-void writeTerminator(std::FILE* file, const CalibrationData& data, const ReadingLines& lines,
-                     int k, std::string_view volume) {
+void writeTerminator(std::FILE* file, const CalibrationData& data, const ReadingLines& lines, int k,
+                     std::string_view volume) {
   if (!lines.carried) {
     writeLayout(file, "(A,A)", {volume, " /"});
     return;
   }
   // The blank keeps a negative reading from reading as the volume's sign exponent.
   const double reading = terminatorReading(data, lines, k);
-  writeReadableLayout(file, "(A,1X,1P1E12.5,A)",
-                      {volume, lines.exactReadings ? LayoutValue::exactReal(reading) : reading, " /"});
+  writeReadableLayout(
+      file, "(A,1X,1P1E12.5,A)",
+      {volume, lines.exactReadings ? LayoutValue::exactReal(reading) : reading, " /"});
 }
 
 // Whether the conversion section is read and copied behind the data: only in the first cycle,

@@ -85,8 +85,7 @@ bool ResultFile::commit() {
   written = written && fsync(fileno(file_)) == 0;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!written || !closed || !mayReplace(target_) ||
-      !kit::commitReplacement(temporary_, target_)) {
+  if (!written || !closed || !mayReplace(target_) || !kit::commitReplacement(temporary_, target_)) {
     return fail();
   }
   temporary_.clear();

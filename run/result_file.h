@@ -3,8 +3,9 @@
 // the file of that name by a rename only once every byte has been handed to the disk. A full disk,
 // a file-size limit or a process killed while writing leaves the previous file (or none) in
 // place, and the temporary file is removed when the failure is seen, or by the interrupt (SIGINT,
-// SIGTERM, SIGHUP) that ends the run. The new file has the mode of the one it replaces. A file that the run could not
-// open for writing (read-only, or another user's) is kept, as it would be without the rename.
+// SIGTERM, SIGHUP) that ends the run. The new file has the mode of the one it replaces. A file that
+// the run could not open for writing (read-only, or another user's) is kept, as it would be without
+// the rename.
 #pragma once
 
 #include <cstdio>

@@ -75,8 +75,12 @@ struct TaskMeaning {
 };
 
 TaskMeaning meaningOf(const CalibrationData& data) {
-  TaskMeaning meaning{data.curveCount,      data.pointCount,     data.protonationStepCount,
-                      data.blankFirstPoint, data.blankLastPoint, hasPhParamNames(data),
+  TaskMeaning meaning{data.curveCount,
+                      data.pointCount,
+                      data.protonationStepCount,
+                      data.blankFirstPoint,
+                      data.blankLastPoint,
+                      hasPhParamNames(data),
                       {}};
   meaning.usedInFileOrder.assign(static_cast<std::size_t>(data.pointCount), ' ');
   for (int i = 1; i <= data.pointCount; ++i) {

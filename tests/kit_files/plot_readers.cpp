@@ -256,10 +256,12 @@ std::optional<std::uint32_t> pngcheckBackground(const std::string& pngcheckOutpu
 
 std::optional<std::uint32_t> giftextBackground(const std::string& giftextOutput) {
   std::smatch m;
-  if (!std::regex_search(giftextOutput, m, std::regex("BackGround = ([0-9]+)"))) return std::nullopt;
+  if (!std::regex_search(giftextOutput, m, std::regex("BackGround = ([0-9]+)")))
+    return std::nullopt;
   // The global colour map follows the screen's line, four entries a line: "  5: ffh ffh 55h".
   const std::string map = m.suffix();
-  const std::regex entry("(?:^|\\s)" + m[1].str() + ": ([0-9a-f]{2})h ([0-9a-f]{2})h ([0-9a-f]{2})h");
+  const std::regex entry("(?:^|\\s)" + m[1].str() +
+                         ": ([0-9a-f]{2})h ([0-9a-f]{2})h ([0-9a-f]{2})h");
   if (!std::regex_search(map, m, entry)) return std::nullopt;
   return static_cast<std::uint32_t>(std::stoul(m[1].str() + m[2].str() + m[3].str(), nullptr, 16));
 }

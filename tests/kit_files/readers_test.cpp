@@ -326,8 +326,7 @@ void checkGif(const Written& w) {
   if (w.settings.transparent) {
     std::smatch index;
     ASSERT_TRUE(std::regex_search(info.out, index, std::regex("BackGround = ([0-9]+)")));
-    EXPECT_NE(info.out.find("Transparent Index: " + index[1].str()), std::string::npos)
-        << info.out;
+    EXPECT_NE(info.out.find("Transparent Index: " + index[1].str()), std::string::npos) << info.out;
   }
   // Antialiased and reduced to a palette: the page's own colours and shades between each of them
   // and the background, nothing else (and the clear background).

@@ -104,7 +104,7 @@ std::string colourName(std::uint32_t rgb) {
 Image loadPicture(const fs::path& dir, const std::string& file, std::uint32_t ground = 0xFFFFFF) {
   Image image;
   const Command convert = run(dir, "convert '" + file + "' -background '" + colourName(ground) +
-                                   "' -alpha remove -alpha off -depth 8 picture.ppm");
+                                       "' -alpha remove -alpha off -depth 8 picture.ppm");
   if (convert.status != 0) return image;
   const std::string bytes = readFile(dir / "picture.ppm");
   std::istringstream in(bytes);
@@ -643,8 +643,8 @@ void expectForegroundAgainstPage(const DumpedPage& page) {
 std::uint32_t namedBackground(const Written& w) {
   const bool gif = w.file.ends_with(".gif");
   const Command read = run(w.dir, (gif ? "giftext -c '" : "pngcheck -v '") + w.file + "'");
-  const std::optional<std::uint32_t> named = gif ? zelmor_test::giftextBackground(read.out)
-                                                 : zelmor_test::pngcheckBackground(read.out);
+  const std::optional<std::uint32_t> named =
+      gif ? zelmor_test::giftextBackground(read.out) : zelmor_test::pngcheckBackground(read.out);
   EXPECT_TRUE(named.has_value()) << read.out;
   return named.value_or(0xFFFFFFFF);
 }
@@ -653,14 +653,14 @@ std::uint32_t namedBackground(const Written& w) {
 // colour and of the same size, and qpdf puts it underneath.
 fs::path pdfOnGround(const Written& w, const fs::path& pdf, std::uint32_t ground) {
   const fs::path under = w.dir / "ground.pdf", laid = w.dir / "on-ground.pdf";
-  const Command make = run(
-      w.dir, "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o '" + under.string() +
-                 "' -dDEVICEWIDTHPOINTS=" + number(w.page.width * 72.0 / 254) +
-                 " -dDEVICEHEIGHTPOINTS=" + number(w.page.height * 72.0 / 254) +
-                 " -dFIXEDMEDIA -c '" + number(channel(ground, 0) / 255) + " " +
-                 number(channel(ground, 1) / 255) + " " + number(channel(ground, 2) / 255) +
-                 " setrgbcolor clippath fill showpage' && qpdf '" + pdf.string() +
-                 "' --underlay '" + under.string() + "' -- '" + laid.string() + "'");
+  const Command make =
+      run(w.dir, "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o '" + under.string() +
+                     "' -dDEVICEWIDTHPOINTS=" + number(w.page.width * 72.0 / 254) +
+                     " -dDEVICEHEIGHTPOINTS=" + number(w.page.height * 72.0 / 254) +
+                     " -dFIXEDMEDIA -c '" + number(channel(ground, 0) / 255) + " " +
+                     number(channel(ground, 1) / 255) + " " + number(channel(ground, 2) / 255) +
+                     " setrgbcolor clippath fill showpage' && qpdf '" + pdf.string() +
+                     "' --underlay '" + under.string() + "' -- '" + laid.string() + "'");
   EXPECT_EQ(make.status, 0) << make.out;
   return laid;
 }
@@ -684,7 +684,8 @@ void expectDrawingOpaque(const Written& w, const Image& pdf, std::uint32_t groun
     for (int x = 0; x < pdf.width; ++x) {
       clear += !opaque(x, y);
       double most = 0;
-      for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(channel(ground, c) - pdf.at(x, y, c)));
+      for (int c = 0; c < 3; ++c)
+        most = std::max(most, std::abs(channel(ground, c) - pdf.at(x, y, c)));
       if (most < 32) continue;
       ++drawn;
       bool near = false;

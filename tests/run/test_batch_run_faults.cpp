@@ -5,12 +5,10 @@
 // streams closed at the start, and the modes of replaced files. Whatever happens, every result file
 // is the previous one or the complete new one, and each file that could not be completed is named.
 #include <fcntl.h>
-
-#include <cerrno>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -20,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -56,7 +55,7 @@ struct Launch {
   int outDescriptor = -1;        // standard output, instead of the file `out`
   rlim_t cpuSeconds = RLIM_INFINITY;
   std::vector<int> closedStreams = {};  // standard streams the run starts without
-  mode_t fileModeMask = 022;  // the umask
+  mode_t fileModeMask = 022;            // the umask
   std::vector<int> ignoredSignals = {};
 };
 
@@ -728,8 +727,10 @@ TEST(BatchRunFaults, a_plot_file_that_cannot_be_completed_is_named_and_the_resul
 // the console would land inside it. Every file is as in an undisturbed run, and nothing else is
 // written.
 TEST(BatchRunFaults, a_standard_stream_closed_at_the_start_sends_nothing_into_the_files) {
-  const std::vector<int> cases[] = {
-      {STDIN_FILENO}, {STDOUT_FILENO}, {STDERR_FILENO}, {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}};
+  const std::vector<int> cases[] = {{STDIN_FILENO},
+                                    {STDOUT_FILENO},
+                                    {STDERR_FILENO},
+                                    {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}};
   const std::string config = reportConfig();
   std::map<std::string, std::string> complete = completeFiles(exampleTask(), config);
   complete["t.tid"] = exampleTask();
@@ -860,7 +861,7 @@ struct ModeCase {
 // umask; a new file gets the mode that the umask leaves (027 here).
 TEST(BatchRunFaults, a_replaced_file_keeps_its_mode_and_a_new_one_follows_the_umask) {
   const ModeCase cases[] = {
-      {"t.cin", 0600, 0600},       {"t.res", 0666, 0666}, {"t.crv", 0604, 0604},
+      {"t.cin", 0600, 0600},      {"t.res", 0666, 0666}, {"t.crv", 0604, 0604},
       {"zelmor.odr", 0640, 0640}, {"t.png", 0600, 0600}, {"t.phv", 0, 0640},
   };
   Folder folder;

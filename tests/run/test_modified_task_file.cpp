@@ -460,13 +460,11 @@ TEST(ModifiedTaskFile, values_near_the_readers_limits_read_back_with_the_same_me
        "011011"},
       // Readings within 30 mV ended by "-0.5 320 /": the terminator's reading makes them mV.
       {"a terminator's reading that makes a narrow span mV",
-       [](CalibrationData& d) { narrowReadings(d, 280.0, 281.0, 320.0); },
-       nullptr,
+       [](CalibrationData& d) { narrowReadings(d, 280.0, 281.0, 320.0); }, nullptr,
        "-0.5  3.20000E+02 /"},
       // The file's last line "1.2", cut by its end: no point, but its preset reading -1 counts.
       {"a last line cut by the end of the file that makes a narrow span mV",
-       [](CalibrationData& d) { narrowReadings(d, 300.0, -1.0, 306.0); },
-       nullptr,
+       [](CalibrationData& d) { narrowReadings(d, 300.0, -1.0, 306.0); }, nullptr,
        "-0.5  6.08000E+02 /"},
       // pH readings below -1 ended by "-1.0 -390 /" lines: the preset -1 would make them mV.
       {"terminators' readings that keep readings below -1 in pH",
@@ -474,8 +472,7 @@ TEST(ModifiedTaskFile, values_near_the_readers_limits_read_back_with_the_same_me
          applyPhParamNames(d);
          narrowReadings(d, -400.0, -399.0, -390.0);
        },
-       nullptr,
-       "-0.5 -3.90000E+02 /"},
+       nullptr, "-0.5 -3.90000E+02 /"},
       {"readings that span just over 30 mV",
        [](CalibrationData& d) {
          for (int i = 1; i <= d.pointCount; ++i) d.pointReading[i - 1] = 100.0;
